@@ -90,6 +90,49 @@ void oroots(const cfloat* zroot, int ndeg, float* polin, int& nin,
   mulout(rtin, nin, polin, ndim, pmwork);
 }
 
+// The inside and outside factors of the autoregressive and then the moving-
+// average polynomial of point.  The root finder's statuses are passed back as
+// ierr(AR) + 10*ierr(MA) and not acted on: after a failure the root array
+// still holds the roots of an earlier point (or the cleared workspace).
+int pucoef(const float* point, int p, int q, float* coefpi, int& npi,
+           float* coefpo, int& npo, float* coefti, int& nti, float* coefto,
+           int& nto, int ndim, float* rcoeff, float* pmwork, cfloat* rootp,
+           cfloat* rootq, cfloat* rtin, cfloat* rtout, float* rqwork) {
+  vec<const float> pt{point};
+  vec<float> rc{rcoeff};
+  for (int k = 0; k < ndim; ++k) {
+    coefpi[k] = 0.0f;
+    coefpo[k] = 0.0f;
+    coefti[k] = 0.0f;
+    coefto[k] = 0.0f;
+  }
+  int ierrp = 0;
+  int ierrq = 0;
+  if (p > 0) {
+    rc(p + 1) = 1.0f;
+    for (int i = 1; i <= p; ++i) rc(p + 1 - i) = pt(i);
+    rpqr79(p, rcoeff, rootp, ierrp, rqwork);
+    oroots(rootp, p, coefpi, npi, coefpo, npo, ndim, pmwork, rtin, rtout);
+  } else {
+    npi = 0;
+    npo = 0;
+    coefpi[0] = 1.0f;
+    coefpo[0] = 1.0f;
+  }
+  if (q > 0) {
+    rc(q + 1) = 1.0f;
+    for (int i = 1; i <= q; ++i) rc(q + 1 - i) = pt(p + i);
+    rpqr79(q, rcoeff, rootq, ierrq, rqwork);
+    oroots(rootq, q, coefti, nti, coefto, nto, ndim, pmwork, rtin, rtout);
+  } else {
+    nti = 0;
+    nto = 0;
+    coefti[0] = 1.0f;
+    coefto[0] = 1.0f;
+  }
+  return ierrp + 10 * ierrq;
+}
+
 // -------------------------------------------------------- series inverse ----
 
 // Truncated power series of 1/fpoly.  Mode 1 expands 1/fpoly(z) in powers of
