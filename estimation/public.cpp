@@ -7,6 +7,16 @@ namespace est {
 
 // ---------------------------------------------------------------- roots ----
 
+namespace {
+
+// |a| with the sign of b, where b = -0.0 counts as positive and a NaN b as
+// negative.
+inline float sign(float a, float b) {
+  return b >= 0.0f ? ::fabsf(a) : -::fabsf(a);
+}
+
+}  // namespace
+
 // Eigenvalues of an upper Hessenberg matrix by the double-shift QR method.
 // A subdiagonal element counts as negligible when adding it to the sum of
 // its two diagonal neighbours (or to the matrix norm, when that sum is 0)
@@ -72,7 +82,7 @@ void hqr(int ldh, int norder, int ilow, int ihigh, float* hess, float* eigr,
           wi(na) = zz;
           wi(en) = -zz;
         } else {
-          zz = p + (p >= 0.0f ? ::fabsf(zz) : -::fabsf(zz));
+          zz = p + sign(zz, p);
           wr(na) = x + zz;
           wr(en) = wr(na);
           if (zz != 0.0f) wr(en) = x - w / zz;
@@ -138,7 +148,7 @@ void hqr(int ldh, int norder, int ilow, int ihigh, float* hess, float* eigr,
           q = q / x;
           r = r / x;
         }
-        s = std::copysign(::sqrtf(p * p + q * q + r * r), p);
+        s = sign(::sqrtf(p * p + q * q + r * r), p);
         if (kk != m) {
           h(kk, kk - 1) = -s * x;
         } else if (l != m) {

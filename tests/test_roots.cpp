@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <random>
@@ -308,5 +310,41 @@ TEST(Roots, UnsettledIterationLeavesRootsUntouched) {
     rpqr79(n, c.data(), z.data(), ierr, work.data());
     EXPECT_EQ(ierr, 1) << "degree " << n;
     for (const cfloat& v : z) EXPECT_EQ(v, sentinel);
+  }
+}
+
+// Wherever the iteration takes the sign of a value (the real pair, every
+// reflection) a zero counts as positive, so a matrix gives the same
+// eigenvalues, bit for bit, whichever signs its zero elements carry.  A
+// companion matrix has -0.0 for every zero coefficient.
+TEST(Roots, SignOfAZeroElementDoesNotMatter) {
+  const std::vector<float> cases[] = {  // row by row
+      {0.5f, -0.0f, 1.0f, 1.0f, 0.5f, -0.0f, 0.0f, -1.0f, -0.0f},
+      {1.0f, -0.0f, 0.5f, -1.0f, 1.0f, -0.0f, 0.0f, 3.0f, -2.0f},
+      {0.5f, 1.0f, -2.0f, 3.0f, -0.0f, 2.0f, -0.0f, -1.0f,  //
+       0.0f, -2.0f, 1.0f, 2.0f, 0.0f, 0.0f, 1.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    const int n = c.size() == 9 ? 3 : 4;
+    std::vector<float> h(n * n), hp(n * n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        h[i + j * n] = c[i * n + j];
+        hp[i + j * n] = c[i * n + j] == 0.0f ? 0.0f : c[i * n + j];
+      }
+    std::vector<float> wr(n), wi(n), wrp(n), wip(n);
+    int ierr = -1, ierrp = -1;
+    est::hqr(n, n, 1, n, h.data(), wr.data(), wi.data(), ierr);
+    est::hqr(n, n, 1, n, hp.data(), wrp.data(), wip.data(), ierrp);
+    ASSERT_EQ(ierr, 0);
+    ASSERT_EQ(ierrp, 0);
+    for (int k = 0; k < n; ++k) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(wr[k]),
+                std::bit_cast<std::uint32_t>(wrp[k]))
+          << "order " << n << " eigenvalue " << k + 1;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(wi[k]),
+                std::bit_cast<std::uint32_t>(wip[k]))
+          << "order " << n << " eigenvalue " << k + 1;
+    }
   }
 }
