@@ -12,12 +12,12 @@ namespace est {
 // from 0.0 in ascending order of the index into polb.
 void pmult(const float* pola, int ndega, const float* polb, int ndegb,
            float* polc, int /*ndim*/) {
-  const int nc = ndega + ndegb + 1;
-  for (int k = 0; k < nc; ++k) polc[k] = 0.0f;
-  for (int j = 0; j <= ndegb; ++j) {
-    const float b = polb[j];
-    for (int i = 0; i <= ndega; ++i) polc[i + j] = polc[i + j] + pola[i] * b;
-  }
+  const vec<const float> a{pola}, b{polb};
+  const vec<float> c{polc};
+  for (int k = 1; k <= ndega + ndegb + 1; ++k) c(k) = 0.0f;
+  for (int j = 1; j <= ndegb + 1; ++j)
+    for (int i = 1; i <= ndega + 1; ++i)
+      c(i + j - 1) = c(i + j - 1) + a(i) * b(j);
 }
 
 // polb = pola * polb, formed in pmwork and copied back; the caller keeps the
@@ -25,8 +25,8 @@ void pmult(const float* pola, int ndega, const float* polb, int ndegb,
 void pmulti(const float* pola, int ndega, float* polb, int ndegb, int ndim,
             float* pmwork) {
   pmult(pola, ndega, polb, ndegb, pmwork, ndim);
-  const int nc = ndega + ndegb + 1;
-  for (int k = 0; k < nc; ++k) polb[k] = pmwork[k];
+  const vec<float> b{polb}, w{pmwork};
+  for (int k = 1; k <= ndega + ndegb + 1; ++k) b(k) = w(k);
 }
 
 namespace {
@@ -90,6 +90,33 @@ void oroots(const cfloat* zroot, int ndeg, float* polin, int& nin,
   mulout(rtin, nin, polin, ndim, pmwork);
 }
 
+namespace {
+
+// Roots of 1 + c(1) z + ... + c(n) z^n into root (by the root finder, highest
+// power first in rcoeff) and its inside and outside factors; for n <= 0 both
+// factors are (1.0).  Returns the root finder's status.
+int factor(const float* coef, int n, cfloat* root, float* polin, int& nin,
+           float* polout, int& nout, int ndim, float* rcoeff, float* pmwork,
+           cfloat* rtin, cfloat* rtout, float* rqwork) {
+  const vec<const float> c{coef};
+  const vec<float> pin{polin}, pout{polout}, rc{rcoeff};
+  if (n <= 0) {
+    nin = 0;
+    nout = 0;
+    pin(1) = 1.0f;
+    pout(1) = 1.0f;
+    return 0;
+  }
+  rc(n + 1) = 1.0f;
+  for (int i = 1; i <= n; ++i) rc(n + 1 - i) = c(i);
+  int ierr = 0;
+  rpqr79(n, rcoeff, root, ierr, rqwork);
+  oroots(root, n, polin, nin, polout, nout, ndim, pmwork, rtin, rtout);
+  return ierr;
+}
+
+}  // namespace
+
 // The inside and outside factors of the autoregressive and then the moving-
 // average polynomial of point.  The root finder's statuses are passed back as
 // ierr(AR) + 10*ierr(MA) and not acted on: after a failure the root array
@@ -98,42 +125,50 @@ int pucoef(const float* point, int p, int q, float* coefpi, int& npi,
            float* coefpo, int& npo, float* coefti, int& nti, float* coefto,
            int& nto, int ndim, float* rcoeff, float* pmwork, cfloat* rootp,
            cfloat* rootq, cfloat* rtin, cfloat* rtout, float* rqwork) {
-  vec<const float> pt{point};
-  vec<float> rc{rcoeff};
-  for (int k = 0; k < ndim; ++k) {
-    coefpi[k] = 0.0f;
-    coefpo[k] = 0.0f;
-    coefti[k] = 0.0f;
-    coefto[k] = 0.0f;
+  const vec<float> pi{coefpi}, po{coefpo}, ti{coefti}, to{coefto};
+  for (int k = 1; k <= ndim; ++k) {
+    pi(k) = 0.0f;
+    po(k) = 0.0f;
+    ti(k) = 0.0f;
+    to(k) = 0.0f;
   }
-  int ierrp = 0;
-  int ierrq = 0;
-  if (p > 0) {
-    rc(p + 1) = 1.0f;
-    for (int i = 1; i <= p; ++i) rc(p + 1 - i) = pt(i);
-    rpqr79(p, rcoeff, rootp, ierrp, rqwork);
-    oroots(rootp, p, coefpi, npi, coefpo, npo, ndim, pmwork, rtin, rtout);
-  } else {
-    npi = 0;
-    npo = 0;
-    coefpi[0] = 1.0f;
-    coefpo[0] = 1.0f;
-  }
-  if (q > 0) {
-    rc(q + 1) = 1.0f;
-    for (int i = 1; i <= q; ++i) rc(q + 1 - i) = pt(p + i);
-    rpqr79(q, rcoeff, rootq, ierrq, rqwork);
-    oroots(rootq, q, coefti, nti, coefto, nto, ndim, pmwork, rtin, rtout);
-  } else {
-    nti = 0;
-    nto = 0;
-    coefti[0] = 1.0f;
-    coefto[0] = 1.0f;
-  }
+  const int ierrp = factor(point, p, rootp, coefpi, npi, coefpo, npo, ndim,
+                           rcoeff, pmwork, rtin, rtout, rqwork);
+  const int ierrq = factor(point + p, q, rootq, coefti, nti, coefto, nto,
+                           ndim, rcoeff, pmwork, rtin, rtout, rqwork);
   return ierrp + 10 * ierrq;
 }
 
 // -------------------------------------------------------- series inverse ----
+
+namespace {
+
+// The series of 1/(1 + c(1) w + ... + c(ndeg) w^ndeg) in ser(1..), which
+// holds 1.0 followed by zeros: each coefficient, once final, is tested
+// against tol and propagated into the ndeg after it, until ndeg in a row
+// were negligible or ncmax are reached.  c(k) = cfirst[dir*(k-1)].  Returns
+// the number of coefficients; the ndeg elements after them are cleared.
+template <int dir>
+int recur(const float* cfirst, int ndeg, float* ser, int ncmax, float tol) {
+  const vec<float> s{ser};
+  int i = 1;
+  int ntimes = 0;
+  while (ntimes < ndeg && i < ncmax) {
+    const float si = s(i);
+    if (::fabsf(si) < tol) {
+      ntimes = ntimes + 1;
+    } else {
+      ntimes = 0;
+    }
+    for (int k = 1; k <= ndeg; ++k)
+      s(i + k) = s(i + k) - si * cfirst[dir * (k - 1)];
+    i = i + 1;
+  }
+  for (int k = i + 1; k <= i + ndeg; ++k) s(k) = 0.0f;
+  return i;
+}
+
+}  // namespace
 
 // Truncated power series of 1/fpoly.  Mode 1 expands 1/fpoly(z) in powers of
 // z (the constant term taken as 1.0); any other mode expands the reciprocal of
@@ -143,8 +178,8 @@ int pucoef(const float* point, int p, int q, float* coefpi, int& npi,
 // when ncmxin, or ncdim - ndeg, coefficients are reached.
 void polyiv(int mode, float* fpoly, int ndeg, int /*ndim*/, float* ser,
             int ncmxin, int ncdim, float sertol, int& ncoef) {
-  vec<float> f{fpoly}, s{ser};
-  for (int k = 0; k < ncdim; ++k) ser[k] = 0.0f;
+  const vec<float> f{fpoly}, s{ser};
+  for (int k = 1; k <= ncdim; ++k) s(k) = 0.0f;
   s(1) = 1.0f;
   int ncmax = ncmxin;
   if (ncmax > ncdim - ndeg) ncmax = ncdim - ndeg;
@@ -153,44 +188,14 @@ void polyiv(int mode, float* fpoly, int ndeg, int /*ndim*/, float* ser,
     s(1) = f(1);
     lcoeff = 1;
   } else if (mode == 1) {
-    int i = 1;
-    int ntimes = 0;
-    while (ntimes < ndeg && i < ncmax) {
-      const float si = s(i);
-      if (::fabsf(si) < sertol) {
-        ntimes = ntimes + 1;
-      } else {
-        ntimes = 0;
-      }
-      // ser(i+k) -= ser(i) * fpoly(k+1), k = 1..ndeg
-      float* out = ser + i;
-      const float* fk = fpoly + 1;
-      for (int k = 0; k < ndeg; ++k) out[k] = out[k] - si * fk[k];
-      i = i + 1;
-    }
-    lcoeff = i;
-    for (int k = i + 1; k <= i + ndeg; ++k) s(k) = 0.0f;
+    lcoeff = recur<1>(&f(2), ndeg, ser, ncmax, sertol);
   } else {
-    int i = 1;
+    // Comparing with sertol*|div| before the final division stands for
+    // comparing the final coefficient with sertol.
     const float div = f(ndeg + 1);
     const float accdiv = sertol * ::fabsf(div);
     for (int j = 1; j <= ndeg + 1; ++j) f(j) = f(j) / div;
-    int ntimes = 0;
-    while (ntimes < ndeg && i < ncmax) {
-      const float si = s(i);
-      if (::fabsf(si) < accdiv) {
-        ntimes = ntimes + 1;
-      } else {
-        ntimes = 0;
-      }
-      // ser(i+k) -= ser(i) * fpoly(ndeg+1-k), k = 1..ndeg: one term each
-      float* out = ser + i;
-      const float* fr = fpoly + ndeg - 1;
-      for (int k = 0; k < ndeg; ++k) out[k] = out[k] - si * fr[-k];
-      i = i + 1;
-    }
-    lcoeff = i;
-    for (int k = i + 1; k <= i + ndeg; ++k) s(k) = 0.0f;
+    lcoeff = recur<-1>(&f(ndeg), ndeg, ser, ncmax, accdiv);
     for (int j = 1; j <= ndeg + 1; ++j) f(j) = f(j) * div;
     for (int j = 1; j <= lcoeff; ++j) s(j) = s(j) / div;
   }
