@@ -54,6 +54,28 @@ struct Filter {
   float xt(int t) const { return t >= 1 && t <= nx ? x[t - 1] : 0.0f; }
 };
 
+// The residuals of f equal the two sums, each from 0.0 in ascending order
+// of lag with every padding term: the causal one over x preceded by zeros,
+// the anticausal one (nti lags ahead) over its result followed by zeros.
+void expectTwoSums(const Filter& f, int nti) {
+  const int nx = f.nx;
+  const int lx = f.lngthx();
+  int lc = 100;  // up to the last non-zero coefficient
+  while (lc > 1 && f.afilt[lc - 1] == 0.0f) --lc;
+  std::vector<float> u(nx + 200, 0.0f);
+  for (int i = 1; i <= nx; ++i) {
+    float s = 0.0f;
+    for (int j = 1; j <= lx; ++j) s = s + f.cfilt[j - 1] * f.xt(i - j + 1);
+    u[i] = s;
+    EXPECT_EQ(bits(f.xfilt[i - 1]), bits(s)) << nx << " " << i;
+  }
+  for (int i = 1; i <= nx; ++i) {
+    float s = 0.0f;
+    for (int j = 1; j <= lc; ++j) s = s + f.afilt[j - 1] * u[i + nti + j - 1];
+    EXPECT_EQ(bits(f.z[i - 1]), bits(s)) << nx << " " << i;
+  }
+}
+
 }  // namespace
 
 TEST(Psiopi, IdentityWithoutFactors) {
@@ -174,20 +196,30 @@ TEST(Psiopi, ResidualsMatchTheTwoSumsForAllFactors) {
     Filter f(nx, {1.0f, -1.25f}, {1.0f, 0.5f, 0.0625f}, {1.0f, 0.25f, -2.5f},
              {1.0f, -0.6f});
     f.run(1, 2, 2, 1);
-    const int lx = f.lngthx();
-    int lc = 0;
-    while (lc < 100 && f.afilt[lc] != 0.0f) ++lc;
-    std::vector<float> u(nx + 200, 0.0f);
-    for (int i = 1; i <= nx; ++i) {
-      float s = 0.0f;
-      for (int j = 1; j <= lx; ++j) s = s + f.cfilt[j - 1] * f.xt(i - j + 1);
-      u[i] = s;
-      EXPECT_EQ(bits(f.xfilt[i - 1]), bits(s)) << nx << " " << i;
-    }
-    for (int i = 1; i <= nx; ++i) {
-      float s = 0.0f;
-      for (int j = 1; j <= lc; ++j) s = s + f.afilt[j - 1] * u[i + 2 + j - 1];
-      EXPECT_EQ(bits(f.z[i - 1]), bits(s)) << nx << " " << i;
+    expectTwoSums(f, 2);
+  }
+}
+
+TEST(Psiopi, LongFiltersOverShortAndOddLengthSeries) {
+  // roots next to the unit circle run both series to their caps (99 causal
+  // coefficients, 100 - nti anticausal ones), over series shorter than one
+  // block of outputs, between block widths and longer than the filters
+  struct Case {
+    std::vector<float> pi, po, ti, to;
+    int npi, npo, nti, nto, lngthx;
+  };
+  const Case cases[] = {
+      {{1.0f}, {1.0f}, {1.0f, -1.001f}, {1.0f, -0.999f}, 0, 0, 1, 1, 99},
+      {{1.0f, -1.25f}, {1.0f, 0.5f}, {1.0f, 0.001f, -1.003f}, {1.0f, 0.999f},
+       1, 1, 2, 1, 99},
+  };
+  for (const Case& k : cases) {
+    for (int nx : {1, 2, 3, 4, 5, 7, 47, 49, 53, 101, 150}) {
+      Filter f(nx, k.pi, k.po, k.ti, k.to);
+      f.run(k.npi, k.npo, k.nti, k.nto);
+      ASSERT_EQ(f.lngthx(), k.lngthx) << nx;
+      ASSERT_NE(f.afilt[99 - k.nti], 0.0f) << nx;
+      expectTwoSums(f, k.nti);
     }
   }
 }
