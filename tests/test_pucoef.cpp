@@ -152,3 +152,15 @@ TEST(Pucoef, RootFinderStatusesAreCombined) {
     }
   }
 }
+
+TEST(Pucoef, ClearsOnlyTheDeclaredLength) {
+  // the last element of each factor slice lies past the objective's ndim
+  // (p+q) and past every factor's degree: only ndim = p+q+1 clears it
+  for (int ndim : {4, 5}) {
+    Factors f(2, 2);
+    ASSERT_EQ(f.run({-2.5f, 1.0f, -2.5f, 1.0f}, ndim), 0);
+    const float want = ndim == 5 ? 0.0f : 9.0f;
+    for (const auto* v : {&f.pi, &f.po, &f.ti, &f.to})
+      EXPECT_EQ((*v)[4], want) << ndim;
+  }
+}
