@@ -151,7 +151,7 @@ TEST(Siguv, SumsRunInIncreasingIndexOrder) {
   // Every series starts with a large term followed by tiny ones: in
   // increasing order each tiny square, 2^-24, is lost against the running
   // 1.0 (a tie rounds to even), while in the other order they add up to
-  // 2^-23 first and survive.  c1 = 1.
+  // 2^-23 first and survive.  c1 = 1, c2 = 2, sigma = 0.5.
   const float e = 0x1p-12f;
   // r = s = rp = sp = 2: positions 1-2 outside AR, 3-4 inside AR (4
   // leading), 5-6 outside MA, 7-8 inside MA (8 leading), 9 the scale;
@@ -184,7 +184,8 @@ TEST(Siguv, SumsRunInIncreasingIndexOrder) {
   b.invb[1] = b.invb[2] = b.invbp[1] = b.invbp[2] = 1.0f;
   b.invb[3] = b.invb[4] = b.invbp[3] = b.invbp[4] = e;
   b.nb = b.nbp = 4;
-  const ordcase leading[] = {{2, 2, 1.0f, 3}, {4, 4, 1.0f, 7}, {2, 4, -1.0f, 11}};
+  const ordcase leading[] = {
+      {2, 2, 1.0f, 3}, {4, 4, 1.0f, 7}, {2, 4, -1.0f, 11}};
   for (const ordcase& c : leading) {
     int ipath = 0;
     EXPECT_EQ(b.at(1.0f, 1.0f, c.u, c.v, 0.5f, ipath), c.want)
