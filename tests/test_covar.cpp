@@ -471,4 +471,55 @@ TEST(Covar, MatrixProductAndTranspose) {
   for (int k = 0; k < 9; ++k) EXPECT_EQ(t[k], want[k]) << k;
 }
 
+TEST(Covar, SeriesThatRunToTheCapEndBeforeLag100) {
+  // 1/(1 - 0.9z) is far from negligible at the cap and 1/(1 - 0.5z) in
+  // powers of 1/z diverges: each series stops at 99 coefficients less the
+  // degree, so the shifted inside series ends at lag 99 and lag 100 stays 0.
+  const model m{{1.0f, -0.5f}, {1.0f, -0.9f}, {1.0f, -0.5f}, {1.0f, -0.9f}};
+  run w(m);
+  float* s = w.series.data();
+  int r, rp, sd, sp, p, pp, neta, na, nap, nb, nbp;
+  est::shift(w.pi.data(), 1, w.po.data(), 1, w.ti.data(), 1, w.to.data(), 1,
+             w.nparm, 100, 1.0e-7f, r, rp, sd, sp, p, pp, neta, s, na, s + 202,
+             nap, s + 101, nb, s + 303, nbp);
+  struct capcase {
+    const char* name;
+    int last, want;
+    const float* ser;
+  };
+  const capcase cases[] = {{"inva", na, 98, s},
+                           {"invb", nb, 99, s + 101},
+                           {"invap", nap, 98, s + 202},
+                           {"invbp", nbp, 99, s + 303}};
+  for (const capcase& c : cases) {
+    EXPECT_EQ(c.last, c.want) << c.name;
+    EXPECT_NE(c.ser[c.want], 0.0f) << c.name;
+    for (int k = c.want + 1; k <= 100; ++k)
+      EXPECT_EQ(c.ser[k], 0.0f) << c.name << " " << k;
+  }
+}
+
+TEST(Covar, JacobianReadsTheInsideFactorsAsTheSeriesInverseLeftThem) {
+  // Dividing 1 + 0.37z + 41z^2 by 41 and multiplying back gives the constant
+  // term 0.99999994; the Jacobian of the outside AR coefficient carries it.
+  const model m{{1.0f, 0.37f, 41.0f}, {1.0f, -0.5f}, {1.0f}, {1.0f}};
+  run w(m);
+  w.coef.back() = 1.3f;
+  w.call(m, 1.4286f, 2.1426f, 347);
+  const float restored = 0.99999994f;
+  EXPECT_EQ(w.pi[0], restored);
+  EXPECT_EQ(w.rjac()[0], restored);  // d(phi 1)/d(outside coefficient 1)
+  EXPECT_EQ(w.pi[2], 41.0f);
+}
+
+TEST(Covar, MatrixProductSumsInIncreasingInnerIndex) {
+  // (1, 1e8, -1e8) times ones: 1 is lost against 1e8 in increasing order,
+  // kept in decreasing order.
+  const float a[3] = {1.0f, 1.0e8f, -1.0e8f};  // 1 x 3, leading dimension 1
+  const float b[3] = {1.0f, 1.0f, 1.0f};       // 3 x 1
+  float c[1] = {9.0f};
+  est::matmul(a, 1, 3, b, 3, 1, c, 1);
+  EXPECT_EQ(c[0], 0.0f);
+}
+
 }  // namespace

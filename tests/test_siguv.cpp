@@ -141,4 +141,57 @@ TEST(Siguv, CaseOfEveryPairAndSymmetry) {
   }
 }
 
+struct ordcase {
+  int u, v;
+  float want;
+  int ipath;
+};
+
+TEST(Siguv, SumsRunInIncreasingIndexOrder) {
+  // Every series starts with a large term followed by tiny ones: in
+  // increasing order each tiny square, 2^-24, is lost against the running
+  // 1.0 (a tie rounds to even), while in the other order they add up to
+  // 2^-23 first and survive.  c1 = 1, c2 = 2, sigma = 0.5.
+  const float e = 0x1p-12f;
+  // r = s = rp = sp = 2: positions 1-2 outside AR, 3-4 inside AR (4
+  // leading), 5-6 outside MA, 7-8 inside MA (8 leading), 9 the scale;
+  // every series is (1, e, e) from its first index.
+  layout a{};
+  a.r = a.s = a.rp = a.sp = 2;
+  a.inva[0] = a.invap[0] = a.invb[2] = a.invbp[2] = 1.0f;
+  for (int k = 1; k <= 2; ++k)
+    a.inva[k] = a.invap[k] = a.invb[2 + k] = a.invbp[2 + k] = e;
+  a.na = a.nap = 2, a.nb = a.nbp = 4;
+  const ordcase blocks[] = {
+      {1, 1, 1.0f, 1},          {1, 2, 0x1p-12f + 0x1p-24f, 1},
+      {3, 3, 1.0f, 2},          {1, 3, 1.0f, 4},
+      {5, 5, 1.0f, 5},          {7, 7, 1.0f, 6},
+      {5, 7, 1.0f, 8},          {1, 5, -1.0f, 9},
+      {3, 7, -1.0f, 10},        {1, 7, -1.0f, 12},
+      {3, 5, -1.0f, 13},        {4, 9, -2.0f, 14},
+      {8, 9, 2.0f, 15},         {9, 9, 4.0f, 16},
+      {4, 4, 1.0f + 0x1p-23f, 3},  // 1*(c2 - 1) + (e^2 + e^2)
+  };
+  for (const ordcase& c : blocks) {
+    int ipath = 0;
+    EXPECT_EQ(a.at(1.0f, 2.0f, c.u, c.v, 0.5f, ipath), c.want)
+        << c.u << "," << c.v;
+    EXPECT_EQ(ipath, c.ipath) << c.u << "," << c.v;
+  }
+  // The sums of the leading coefficients start one index up: inside series
+  // (1, 1, e, e) from s = sp = 1, and c2 = 1 so that only the sum is left.
+  layout b = small();
+  b.invb[1] = b.invb[2] = b.invbp[1] = b.invbp[2] = 1.0f;
+  b.invb[3] = b.invb[4] = b.invbp[3] = b.invbp[4] = e;
+  b.nb = b.nbp = 4;
+  const ordcase leading[] = {
+      {2, 2, 1.0f, 3}, {4, 4, 1.0f, 7}, {2, 4, -1.0f, 11}};
+  for (const ordcase& c : leading) {
+    int ipath = 0;
+    EXPECT_EQ(b.at(1.0f, 1.0f, c.u, c.v, 0.5f, ipath), c.want)
+        << c.u << "," << c.v;
+    EXPECT_EQ(ipath, c.ipath) << c.u << "," << c.v;
+  }
+}
+
 }  // namespace
