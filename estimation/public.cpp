@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "internal.h"
+#include "variates.h"
 
 namespace est {
 
@@ -253,5 +254,39 @@ float sunif(int& iarg) {
 }
 
 // ---------------------------------------------------- variate generators ----
+
+namespace {
+
+// The process-wide stream as a uniform source: every draw passes istrm on.
+struct stream_source {
+  int& istrm;
+  float operator()() { return sunif(istrm); }
+};
+
+// The values kept between calls, one set per process.
+gen::gamma_kept gamma_state;
+gen::poiss_kept poiss_state;
+
+}  // namespace
+
+float sexpo(int& istrm) {
+  stream_source u{istrm};
+  return gen::sexpo(u);
+}
+
+float snorm(int& istrm) {
+  stream_source u{istrm};
+  return gen::snorm(u);
+}
+
+float sgamma(int& istrm, float alpha) {
+  stream_source u{istrm};
+  return gen::sgamma(u, alpha, gamma_state);
+}
+
+int kpoiss(int& istrm, float mu) {
+  stream_source u{istrm};
+  return gen::kpoiss(u, mu, poiss_state);
+}
 
 }  // namespace est
