@@ -24,6 +24,126 @@ int ixrand(int lo, int hi) {
 
 // -------------------------------------------------------------- ranking ----
 
+// Positions of the largest and the smallest value in the window
+// ifront..n-ifront+1 of the ranking.  Strict comparisons keep the earliest
+// position among equal values; a NaN is never chosen, and a NaN at the front
+// leaves both results at ifront.
+void rmxmin(const float* val, const int* irank, int n, int ifront, int& imax,
+            int& imin) {
+  const vec<const float> v{val};
+  const vec<const int> ir{irank};
+  int iend = n - ifront + 1;
+  int isp1 = ifront + 1;
+  float max = v(ir(ifront));
+  float min = max;
+  imax = ifront;
+  imin = ifront;
+  for (int i = isp1; i <= iend; ++i) {
+    float test = v(ir(i));
+    if (test > max) {
+      imax = i;
+      max = test;
+    } else if (test < min) {
+      imin = i;
+      min = test;
+    }
+  }
+}
+
+// Orders irank by descending val with min(nsort, n/2) double-ended passes:
+// each pass brings the window's largest value to its front and its smallest
+// to its end.  Only member numbers move.
+void sortit(const float* val, int* irank, int n, int nsort) {
+  const vec<int> ir{irank};
+  auto exch = [&](int a, int b) {
+    int itemp = ir(a);
+    ir(a) = ir(b);
+    ir(b) = itemp;
+  };
+  int iloop = nsort;
+  int idim2 = n / 2;
+  if (nsort > idim2) iloop = idim2;
+  for (int i = 1; i <= iloop; ++i) {
+    int ifront = i;
+    int iend = n - i + 1;
+    int imax, imin;
+    rmxmin(val, irank, n, ifront, imax, imin);
+    if (imin == ifront && imax == iend) {
+      exch(ifront, iend);
+    } else if (imin == ifront) {
+      exch(iend, imin);
+      exch(ifront, imax);
+    } else {
+      exch(ifront, imax);
+      exch(iend, imin);
+    }
+  }
+}
+
 // --------------------------------------------------- coefficient search ----
+
+smastate smaset;
+ipstate ipstat;
+
+// Shuffles irank(1..m): position i is exchanged with a position drawn from
+// all of 1..m, for i = 1..m in turn (m draws).
+void ranmat(int n, int m, int* irank) {
+  (void)n;  // only the dimension of irank
+  const vec<int> ir{irank};
+  for (int i = 1; i <= m; ++i) {
+    int irandm = ixrand(1, m);
+    int temp = ir(i);
+    ir(i) = ir(irandm);
+    ir(irandm) = temp;
+  }
+}
+
+// Odometer over the grid limits(1,i) + gstep(i)*k, k = 0..nstep(i),
+// coefficient 1 fastest.  istop = -1 sets the grid up and puts its first
+// point into point; otherwise point moves to the next grid point, and istop
+// becomes 1 when the odometer wraps around to the first point.  A step that
+// is not positive (equal limits, NaN) holds its coefficient at the lower
+// limit.  Without coefficients the first step wraps at once.
+void defpar(int icoeff, const float* limits, int ndiv, float* point,
+            int& istop, float* gstep, int* nstep, int* icnt) {
+  const mat<const float> lim{limits, 2};
+  const vec<float> x{point};
+  const vec<float> gs{gstep};
+  const vec<int> ns{nstep};
+  const vec<int> ic{icnt};
+  if (istop == -1) {
+    istop = 0;
+    float div = static_cast<float>(ndiv);
+    for (int i = 1; i <= icoeff; ++i) {
+      ic(i) = 0;
+      float range = lim(2, i) - lim(1, i);
+      gs(i) = range / div;
+      ns(i) = gs(i) > 0.0f ? ndiv : 0;
+      x(i) = lim(1, i);
+    }
+    return;
+  }
+  if (icoeff < 1) {
+    istop = 1;
+    return;
+  }
+  int i = 1;
+  int idstop = 0;
+  while (idstop == 0) {
+    ic(i) = ic(i) + 1;
+    x(i) = lim(1, i) + gs(i) * static_cast<float>(ic(i));
+    if (ic(i) > ns(i)) {
+      ic(i) = 0;
+      x(i) = lim(1, i) + gs(i) * 0.0f;
+      i = i + 1;
+      if (i > icoeff) {
+        istop = 1;
+        idstop = 1;
+      }
+    } else {
+      idstop = 1;
+    }
+  }
+}
 
 }  // namespace est
