@@ -7,6 +7,79 @@ namespace est {
 
 // --------------------------------------------------------- scale search ----
 
+// Trimmed log-likelihood: the sum, in index order, of the logarithms of the
+// scaled density at z(iq+1..nz-iq).  The reciprocal of sigma is the same for
+// every residual and is formed once; each term is the reciprocal times the
+// density of z(i)/sigma, exactly as fsig forms it.
+float tomax(const float* z, int nz, int iq, float sigma) {
+  const float rs = 1.0f / sigma;
+  const int last = nz - iq;
+  float sum = 0.0f;
+  for (int i = iq + 1; i <= last; ++i) {
+    float xs = z[i - 1] / sigma;
+    sum = sum + ::logf(rs * dnsity(xs));
+  }
+  return sum;
+}
+
+// Scan of the eleven scales sigmin + step*i, i = 0..10, keeping the first
+// strictly best; then halving of the bracket around it.  The tenth scale is
+// sigmin + step*10, while a bracket at the top of the scan ends at sigmax.
+float sequen(float sigmax, float sigmin, const float* z, int nz, int iq) {
+  float width = sigmax - sigmin;
+  float step = width / 10.0f;
+  int istep = 0;
+  float test = tomax(z, nz, iq, sigmin);
+  for (int i = 1; i <= 10; ++i) {
+    float sigstp = sigmin + step * static_cast<float>(i);
+    float xmax = tomax(z, nz, iq, sigstp);
+    if (xmax > test) {
+      test = xmax;
+      istep = i;
+    }
+  }
+  float blim, ulim;
+  if (istep == 0) {
+    blim = sigmin;
+    ulim = sigmin + step;
+  } else if (istep == 10) {
+    ulim = sigmax;
+    blim = sigmax - step;
+  } else {
+    ulim = sigmin + step * static_cast<float>(istep + 1);
+    blim = sigmin + step * static_cast<float>(istep - 1);
+  }
+  return bisect(blim, ulim, z, nz, iq);
+}
+
+// Halving of [blim, ulim]: the end with the smaller log-likelihood (the upper
+// one on a tie or a NaN) moves to the midpoint, until the two end values
+// differ by 1.0E-6 or less, or after 20 halvings.  Returns the last midpoint.
+float bisect(float blim, float ulim, const float* z, int nz, int iq) {
+  float s1 = blim;
+  float s2 = ulim;
+  if (s1 <= 0.0f) s1 = 1.0e-6f;
+  float fz1 = tomax(z, nz, iq, s1);
+  float fz2 = tomax(z, nz, iq, s2);
+  int icount = 0;
+  float del = 1.0e-6f * 2.0f;  // above the tolerance: at least one halving
+  float half = s1;
+  while (icount < 20 && del > 1.0e-6f) {
+    icount = icount + 1;
+    half = (s2 + s1) / 2.0f;
+    float fzh = tomax(z, nz, iq, half);
+    if (fz1 >= fz2) {
+      fz2 = fzh;
+      s2 = half;
+    } else {
+      fz1 = fzh;
+      s1 = half;
+    }
+    del = ::fabsf(fz2 - fz1);
+  }
+  return half;
+}
+
 // ------------------------------------------------------- integer draws ----
 
 // lo + (hi-lo+1)*u in single precision, truncated toward zero.  A uniform
