@@ -219,4 +219,42 @@ void defpar(int icoeff, const float* limits, int ndiv, float* point,
   }
 }
 
+// The searches on the library's objective.
+template void sqsrch<popobj>(float* coef, const float* limits, int ndiv,
+    int icoeff, float* gstep, int* nstep, int* icnt, float* cur, popobj& fn,
+    float& xmle);
+template void propop<popobj>(int npop, int icoeff, int nprop,
+    const float* limits, const int* nlevel, const int* nbits, float* popmat,
+    float* popval, int* irank, float* xchld1, float* xchld2, popobj& fn);
+template void parmut<popobj>(int npop, int icoeff, int nprop, int nmut,
+    const float* limits, const int* nlevel, float* popmat, float* popval,
+    int* irank, float* xmut, popobj& fn);
+template void dupmut<popobj>(int npop, int icoeff, int nprop,
+    const float* limits, const int* nlevel, float* popmat, float* popval,
+    int* irank, float* xdup, int* idupl, popobj& fn);
+template void intpop<popobj>(int npop, int icoeff, const float* limits,
+    int* nlevel, const int* nbits, float* popmat, float* popval, int* irank,
+    int iseed, float* xwork, popobj& fn);
+template void simanl<popobj>(int igen, int npop, int icoeff,
+    const float* limits, const int* nbits, float* popmat, float* popval,
+    float& prbsim, float ztsim, float delsim, int ntausm, float* xstep,
+    float* xtrial, popobj& fn);
+template void simgen<popobj>(float* xout, int npop, int icoeff, int ngen,
+    int nprop, int nmut, const float* limits, int* nlevel, const int* nbits,
+    float* popmat, float* popval, int* irank, float& prbsim, float ztsim,
+    float delsim, int ntausm, int nsmaga, int iseed, float* xwork,
+    float* xchld1, float* xchld2, float* xmut, float* xdup, float* xstep,
+    float* xtrial, int* idupl, popobj& fn);
+template void smanga<popobj>(int icoeff, int npop, int* nlevel, int* nbits,
+    int* irank, int* idupl, float* coef, float* xbsim, float* xbgen,
+    float* popmat, float* popval, const float* limits, float* xwork,
+    float* xchld1, float* xchld2, float* xmut, float* xdup, float* xstep,
+    float* xtrial, popobj& fn, float& xmle);
+template void repsqs<popobj>(int npop, int icoeff, int ndiv, int nrep,
+    int& supsag, int* nlevel, int* nbits, int* irank, int* idupl, int* nstep,
+    int* icnt, float* coef, float* etabox, float* xbsim, float* xbgen,
+    float* popmat, float* popval, const float* etalim, float* xwork,
+    float* xchld1, float* xchld2, float* xmut, float* xdup, float* xstep,
+    float* xtrial, float* gstep, float* cur, popobj& fn, float& xmle);
+
 }  // namespace est
