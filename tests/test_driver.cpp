@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "objfix.h"
 #include "search.h"
 
 namespace {
@@ -182,4 +183,26 @@ TEST(Repsqs, StochasticSearchNarrowsTheSameWay) {
   const float range = 2.0f / 120000.0f;
   std::vector<float> eb(w.etabox.begin(), w.etabox.begin() + 4);
   EXPECT_EQ(eb, (std::vector<float>{1.0f - range, 1.0f, 0.5f, 0.5f}));
+}
+
+TEST(Repsqs, RunsOnTheLibraryObjective) {
+  // The library's own instantiation: an AR(1) fit by two grid searches.
+  std::vector<float> x(200);
+  float prev = 0.0f;
+  for (int k = 0; k < 200; ++k) {
+    float e = static_cast<float>((k * 7919) % 200) / 100.0f - 1.0f;
+    prev = 0.6f * prev + e;
+    x[k] = prev;
+  }
+  objfix f(x, 1, 0, 0.2f, 3.0f);
+  est::popobj obj{f.c};
+  Work w({-0.9f, 0.9f, 0.2f, 3.0f});
+  w.icoeff = 1;
+  int supsag = 0;
+  float xmle = w.run(18, 2, supsag, obj);
+  EXPECT_EQ(supsag, 1);
+  EXPECT_GE(w.coef[0], -0.9f);
+  EXPECT_LE(w.coef[0], 0.9f);
+  EXPECT_TRUE(std::isfinite(xmle));
+  EXPECT_EQ(xmle, f({w.coef[0]}));
 }
