@@ -155,6 +155,7 @@ void sortit(const float* val, int* irank, int n, int nsort) {
 
 // --------------------------------------------------- coefficient search ----
 
+// The process-wide state of the stochastic search (search.h).
 smastate smaset;
 ipstate ipstat;
 
