@@ -342,16 +342,17 @@ std::string shown(const std::string& s) {
 // Opens the data file for reading, creating it empty when absent.
 int opendata(const char* name, bool& created) {
   created = false;
-  for (;;) {
-    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd >= 0 || errno != ENOENT) return fd;
-    fd = ::open(name, O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      created = true;
-      return fd;
-    }
-    if (errno != EEXIST) return fd;
+  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  fd = ::open(name, O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    created = true;
+    return fd;
   }
+  if (errno != EEXIST) return fd;
+  // Created meanwhile, or a symbolic link to a missing file: open it as it
+  // now is, creating the link's target.
+  return ::open(name, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
 }
 
 // Replaces the contents of the open file fd by s: a regular file is cut to

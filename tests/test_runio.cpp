@@ -623,6 +623,13 @@ TEST_F(Run, OpensTheThreeFilesInOrderAndCreatesThem) {
     EXPECT_TRUE(exists(f)) << f;
     EXPECT_EQ(slurp(f), "") << f;
   }
+  // A data file that is a link to a missing file: its target is created.
+  std::remove("DATA.DAT");
+  ASSERT_EQ(::symlink("target.dat", "DATA.DAT"), 0);
+  EXPECT_EQ(go(), 1);
+  EXPECT_EQ(err, "prog: DATA.DAT: end of file after 0 of 5 values\n");
+  EXPECT_TRUE(exists("target.dat"));
+  std::remove("DATA.DAT");
   // A report file that cannot be opened ends the run there: the residual
   // file is not created.
   std::remove("Z.PROG");
