@@ -69,3 +69,30 @@ TEST(Ixrand, RangesOnTheSystemStream) {
   EXPECT_TRUE(lo0);
   EXPECT_TRUE(hi0);
 }
+
+TEST(Ixrand, StaysWithinTheRangeForTheTopUniformValues) {
+  // Seeds whose second value (the first one that a draw after the seeding
+  // call takes) is 1.0 and 1 - 2^-24; the stream of the system never yields
+  // either.
+  const int seed_one = 8228503;
+  const int seed_below = 131656048;
+  for (int seed : {seed_one, seed_below}) {
+    int s = seed, cont = -1;
+    sunif(s);
+    ASSERT_EQ(sunif(cont), seed == seed_one ? 1.0f : 1.0f - 0x1p-24f);
+  }
+  struct Case {
+    int seed, lo, hi, want;
+  } const cases[] = {
+      {seed_one, 1, 1, 1},           {seed_one, 1, 2, 2},
+      {seed_one, -15, 15, 15},       {seed_one, 0, 32768, 32768},
+      {seed_one, 1, 32000, 32000},   {seed_below, 1, 2, 2},
+      {seed_below, 0, 32768, 32768}, {seed_below, -15, 15, 15},
+      {seed_below, 1, 15, 15},       {seed_below, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    int s = c.seed;
+    sunif(s);
+    EXPECT_EQ(ixrand(c.lo, c.hi), c.want) << c.seed << " " << c.lo << ".." << c.hi;
+  }
+}
