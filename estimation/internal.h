@@ -154,6 +154,9 @@ inline float fsig(float x, float sigma) {
 float tomax(const float* z, int nz, int iq, float sigma);
 // Scale search over [sigmin, sigmax]: scan of eleven scales, then halving.
 float sequen(float sigmax, float sigmin, const float* z, int nz, int iq);
+// The same, with tsig = tomax at the returned scale.
+float sequen(float sigmax, float sigmin, const float* z, int nz, int iq,
+             float& tsig);
 float bisect(float blim, float ulim, const float* z, int nz, int iq);
 
 // Integer in lo..hi from one value of the stream.

@@ -307,11 +307,13 @@ float popfnc(const float* point, int icoeff, objctx& c) {
   psiopi(c.coefti, c.nti, c.coefto, c.nto, c.coefpi, c.npi, c.coefpo, c.npo,
          icoeff, c.x, c.nx, c.z, c.nz, c.maxlag, c.sertol, c.cfilt, c.afilt,
          c.phiprd, c.toser, c.xpad, c.xfilt);
-  float sigma = sequen(c.sigmax, c.sigmin, c.z, c.nz, c.iq);
+  // The scale search's last pass is the trimmed sum at sigma itself; it is
+  // taken from there rather than computed a second time.
+  float sum;
+  sequen(c.sigmax, c.sigmin, c.z, c.nz, c.iq, sum);
   float xtl = ::logf(::fabsf(c.coefti[c.nti]));
   float xtp = ::logf(::fabsf(c.coefpi[c.npi]));
   float tot = static_cast<float>(c.nz - 2 * c.iq);
-  float sum = tomax(c.z, c.nz, c.iq, sigma);  // the trimmed sum at sigma
   float xlfsmn = sum / tot;
   return (xlfsmn + xtp) - xtl;
 }

@@ -29,16 +29,17 @@ namespace {
 // The halving of [s1, s2] from the end values fz1 = tomax at s1 and fz2 =
 // tomax at s2: the end with the smaller value (the upper one on a tie or a
 // NaN) moves to the midpoint, until the two end values differ by 1.0E-6 or
-// less, or after 20 halvings.  Returns the last midpoint.
+// less, or after 20 halvings.  Returns the last midpoint, and its value in
+// fzh (the loop always makes at least one halving).
 float halve(float s1, float s2, float fz1, float fz2, const float* z, int nz,
-            int iq) {
+            int iq, float& fzh) {
   int icount = 0;
   float del = 1.0e-6f * 2.0f;  // above the tolerance: at least one halving
   float half = s1;
   while (icount < 20 && del > 1.0e-6f) {
     icount = icount + 1;
     half = (s2 + s1) / 2.0f;
-    float fzh = tomax(z, nz, iq, half);
+    fzh = tomax(z, nz, iq, half);
     if (fz1 >= fz2) {
       fz2 = fzh;
       s2 = half;
@@ -59,7 +60,9 @@ float halve(float s1, float s2, float fz1, float fz2, const float* z, int nz,
 // An end of the bracket that is bit for bit one of the scanned scales takes
 // the value the scan found there instead of a second pass over the
 // residuals: the same value, since tomax depends on its arguments alone.
-float sequen(float sigmax, float sigmin, const float* z, int nz, int iq) {
+// tsig receives the trimmed log-likelihood at the returned scale.
+float sequen(float sigmax, float sigmin, const float* z, int nz, int iq,
+             float& tsig) {
   float width = sigmax - sigmin;
   float step = width / 10.0f;
   int istep = 0;
@@ -98,7 +101,12 @@ float sequen(float sigmax, float sigmin, const float* z, int nz, int iq) {
       if (std::bit_cast<std::uint32_t>(sigs[i]) == b) return vals[i];
     return tomax(z, nz, iq, s);
   };
-  return halve(s1, s2, value(s1), value(s2), z, nz, iq);
+  return halve(s1, s2, value(s1), value(s2), z, nz, iq, tsig);
+}
+
+float sequen(float sigmax, float sigmin, const float* z, int nz, int iq) {
+  float tsig;
+  return sequen(sigmax, sigmin, z, nz, iq, tsig);
 }
 
 // Halving of [blim, ulim] (see halve); a lower end of zero or less is
@@ -109,7 +117,8 @@ float bisect(float blim, float ulim, const float* z, int nz, int iq) {
   if (s1 <= 0.0f) s1 = 1.0e-6f;
   float fz1 = tomax(z, nz, iq, s1);
   float fz2 = tomax(z, nz, iq, s2);
-  return halve(s1, s2, fz1, fz2, z, nz, iq);
+  float fzh;
+  return halve(s1, s2, fz1, fz2, z, nz, iq, fzh);
 }
 
 // ------------------------------------------------------- integer draws ----
