@@ -134,6 +134,11 @@ void psiopi(float* coefti, int nti, const float* coefto, int nto,
 // log|coefti(nti+1)|; minus infinity where a root finding failed.
 float popfnc(const float* point, int icoeff, objctx& c);
 
+// The objective block over the workspaces of a call (nparm = p+q+1, nx),
+// each slice at its place in the library entry's layout.
+objctx objblk(int nx, const float* x, int p, int q, float sigmin,
+              float sigmax, float* z, float* rspc, cfloat* cspc);
+
 // The objective as the coefficient searches call it.
 struct popobj {
   objctx& c;

@@ -318,6 +318,49 @@ float popfnc(const float* point, int icoeff, objctx& c) {
   return (xlfsmn + xtp) - xtl;
 }
 
+// The objective block of a call: its settings and the slices of the real
+// and complex workspaces that the objective works in, at their places in the
+// workspace layout for nparm = p+q+1 parameters and nx observations.
+objctx objblk(int nx, const float* x, int p, int q, float sigmin,
+              float sigmax, float* z, float* rspc, cfloat* cspc) {
+  const int np = p + q + 1;
+  const int i1 = 114 * np + 101;
+  const int i2 = i1 + 2 * nx + 2 * np + 200;
+  const int i3 = i2 + 400;
+  auto rs = [rspc](int start) { return rspc + (start - 1); };
+  objctx c{};
+  c.nx = nx;
+  c.nz = nx;
+  c.maxlag = maxlag;
+  c.iq = static_cast<int>(::sqrtf(static_cast<float>(nx) * 1.0f));
+  c.p = p;
+  c.q = q;
+  c.npi = c.npo = c.nti = c.nto = 0;
+  c.sertol = sertol;
+  c.sigmin = sigmin;
+  c.sigmax = sigmax;
+  c.x = x;
+  c.z = z;
+  c.xpad = rs(i1);
+  c.xfilt = rs(i1 + nx + np + 100);
+  c.cfilt = rs(i2);
+  c.afilt = rs(i2 + 100);
+  c.phiprd = rs(i2 + 200);
+  c.toser = rs(i2 + 300);
+  c.coefpi = rs(i3);
+  c.coefpo = rs(i3 + np);
+  c.coefti = rs(i3 + 2 * np);
+  c.coefto = rs(i3 + 3 * np);
+  c.rcoeff = rs(i3 + 4 * np);
+  c.pmwork = rs(i3 + 5 * np);
+  c.rqwork = rs(i3 + 6 * np);
+  c.rootp = cspc;
+  c.rootq = cspc + np;
+  c.rtin = cspc + 2 * np;
+  c.rtout = cspc + 3 * np;
+  return c;
+}
+
 }  // namespace est
 
 // ---------------------------------------------------------- library entry ----
@@ -338,7 +381,6 @@ void ngmle(const int& nx, const float* x, const int& p, const int& q,
   const int icoeff = p + q;
   const int np2 = np * np;
   const int mp1 = maxlag + 1;
-  const int iq = static_cast<int>(::sqrtf(static_cast<float>(nx) * 1.0f));
   const mat<const float> lim{etalim, 2};
   const float sigmin = lim(1, nparm);
   const float sigmax = lim(2, nparm);
@@ -393,36 +435,8 @@ void ngmle(const int& nx, const float* x, const int& p, const int& q,
   int* nstep = is(2 * np + 201);
   int* icnt = is(3 * np + 201);
 
-  objctx c{};
-  c.nx = nx;
-  c.nz = nz;
-  c.maxlag = maxlag;
-  c.iq = iq;
-  c.p = p;
-  c.q = q;
-  c.npi = c.npo = c.nti = c.nto = 0;
-  c.sertol = sertol;
-  c.sigmin = sigmin;
-  c.sigmax = sigmax;
-  c.x = x;
-  c.z = z;
-  c.xpad = rs(i1);
-  c.xfilt = rs(i1 + nx + np + 100);
-  c.cfilt = rs(i2);
-  c.afilt = rs(i2 + 100);
-  c.phiprd = rs(i2 + 200);
-  c.toser = rs(i2 + 300);
-  c.coefpi = rs(i3);
-  c.coefpo = rs(i3 + np);
-  c.coefti = rs(i3 + 2 * np);
-  c.coefto = rs(i3 + 3 * np);
-  c.rcoeff = rs(i3 + 4 * np);
-  c.pmwork = rs(i3 + 5 * np);
-  c.rqwork = rs(i3 + 6 * np);
-  c.rootp = cspc;
-  c.rootq = cspc + np;
-  c.rtin = cspc + 2 * np;
-  c.rtout = cspc + 3 * np;
+  objctx c = objblk(nx, x, p, q, sigmin, sigmax, z, rspc, cspc);
+  const int iq = c.iq;  // truncated square root of nx
 
   // Search: coef(1..icoeff) and xmle of the last search's best point.
   popobj fn{c};
