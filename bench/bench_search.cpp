@@ -11,58 +11,9 @@
 #include <vector>
 
 #include "objfix.h"
-#include "search.h"
+#include "searchwork.h"
 
 namespace {
-
-std::vector<float> arma11(int n) {
-  std::mt19937 gen(7u);
-  std::student_t_distribution<double> t4(4.0);
-  std::vector<float> x(n);
-  double xp = 0.0, ep = 0.0;
-  for (int k = -100; k < n; ++k) {
-    double e = t4(gen) / std::sqrt(2.0);
-    double v = 0.5 * xp + e + 0.3 * ep;
-    xp = v;
-    ep = e;
-    if (k >= 0) x[k] = static_cast<float>(v);
-  }
-  return x;
-}
-
-// The caller's storage of a stochastic search with npop = 100.
-struct Work {
-  int icoeff;
-  std::vector<float> limits;
-  std::vector<int> nlevel, nbits, irank, idupl;
-  std::vector<float> coef, xbsim, xbgen, popmat, popval, xwork, xchld1, xchld2,
-      xmut, xdup, xstep, xtrial;
-  explicit Work(std::vector<float> lim)
-      : icoeff(static_cast<int>(lim.size()) / 2), limits(std::move(lim)),
-        nlevel(icoeff), nbits(icoeff, 15), irank(100), idupl(100),
-        coef(icoeff), xbsim(icoeff), xbgen(icoeff), popmat(100 * icoeff),
-        popval(100), xwork(icoeff), xchld1(icoeff), xchld2(icoeff),
-        xmut(icoeff), xdup(icoeff), xstep(icoeff), xtrial(icoeff) {}
-  template <class F>
-  void pass(float* xout, int ngen, int nsmaga, F& fn) {
-    float prbsim = 0.0f;
-    est::simgen(xout, 100, icoeff, ngen, 20, 2, limits.data(), nlevel.data(),
-                nbits.data(), popmat.data(), popval.data(), irank.data(),
-                prbsim, 1.0f, 0.05f, 100, nsmaga, -861765, xwork.data(),
-                xchld1.data(), xchld2.data(), xmut.data(), xdup.data(),
-                xstep.data(), xtrial.data(), idupl.data(), fn);
-  }
-  template <class F>
-  float smanga(F& fn) {
-    float xmle = 0.0f;
-    est::smanga(icoeff, 100, nlevel.data(), nbits.data(), irank.data(),
-                idupl.data(), coef.data(), xbsim.data(), xbgen.data(),
-                popmat.data(), popval.data(), limits.data(), xwork.data(),
-                xchld1.data(), xchld2.data(), xmut.data(), xdup.data(),
-                xstep.data(), xtrial.data(), fn, xmle);
-    return xmle;
-  }
-};
 
 const std::vector<float> coeflim = {-0.9f, 0.9f, -0.9f, 0.9f};
 
@@ -89,14 +40,15 @@ BENCHMARK(BM_Objective)->Unit(benchmark::kMicrosecond);
 void BM_ObjectiveAtSearchPoints(benchmark::State& state) {
   objfix f(arma11(800), 1, 1, 0.5f, 2.0f);
   Work w(coeflim);
+  w.nbits.assign(2, 15);  // as the whole search sets them
   std::vector<float> pts;
   est::popobj obj{f.c};
   auto rec = [&](const float* x, int m) {
     pts.insert(pts.end(), x, x + m);
     return obj(x, m);
   };
-  w.pass(w.xbsim.data(), 10, 1, rec);
-  w.pass(w.xbgen.data(), 10, 2, rec);
+  w.simgen(w.xbsim.data(), 10, 1, rec);
+  w.simgen(w.xbgen.data(), 10, 2, rec);
   size_t k = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(est::popfnc(&pts[k], 2, f.c));
@@ -112,6 +64,7 @@ BENCHMARK(BM_ObjectiveAtSearchPoints)->Unit(benchmark::kMicrosecond);
 void BM_SearchOnObjective(benchmark::State& state) {
   objfix f(arma11(800), 1, 1, 0.5f, 2.0f);
   Work w(coeflim);
+  w.nbits.assign(2, 15);  // as the whole search sets them
   long n = 0;
   est::popobj obj{f.c};
   auto fn = [&](const float* x, int m) {
@@ -119,8 +72,8 @@ void BM_SearchOnObjective(benchmark::State& state) {
     return obj(x, m);
   };
   for (auto _ : state) {
-    w.pass(w.xbsim.data(), 10, 1, fn);
-    w.pass(w.xbgen.data(), 10, 2, fn);
+    w.simgen(w.xbsim.data(), 10, 1, fn);
+    w.simgen(w.xbgen.data(), 10, 2, fn);
     benchmark::DoNotOptimize(w.xbgen.data());
   }
   state.counters["evals/s"] =

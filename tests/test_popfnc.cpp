@@ -10,6 +10,7 @@
 
 #include "internal.h"
 #include "objfix.h"
+#include "searchwork.h"
 
 using est::sequen;
 using est::tomax;
@@ -17,22 +18,6 @@ using est::tomax;
 namespace {
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-
-// An ARMA(1,1) series with t(4) innovations, phi = 1 - 0.5 z, theta = 1 + 0.3 z.
-std::vector<float> arma11(int n) {
-  std::mt19937 gen(7u);
-  std::student_t_distribution<double> t4(4.0);
-  std::vector<float> x(n);
-  double xp = 0.0, ep = 0.0;
-  for (int k = -100; k < n; ++k) {
-    double e = t4(gen) / std::sqrt(2.0);
-    double v = 0.5 * xp + e + 0.3 * ep;
-    xp = v;
-    ep = e;
-    if (k >= 0) x[k] = static_cast<float>(v);
-  }
-  return x;
-}
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "draws.h"
-#include "search.h"
+#include "searchwork.h"
 
 using est::ixrand;
 
@@ -25,39 +25,6 @@ float grid(float a, float b, int c) {
   return a + t;
 }
 
-// The caller's storage of a stochastic search with npop = 100.
-struct Work {
-  int icoeff;
-  std::vector<float> limits;
-  std::vector<int> nlevel, nbits, irank, idupl;
-  std::vector<float> coef, xbsim, xbgen, popmat, popval, xwork, xchld1, xchld2,
-      xmut, xdup, xstep, xtrial;
-  explicit Work(std::vector<float> lim)
-      : icoeff(static_cast<int>(lim.size()) / 2), limits(std::move(lim)),
-        nlevel(icoeff), nbits(icoeff), irank(100), idupl(100), coef(icoeff),
-        xbsim(icoeff), xbgen(icoeff), popmat(100 * icoeff), popval(100),
-        xwork(icoeff), xchld1(icoeff), xchld2(icoeff), xmut(icoeff),
-        xdup(icoeff), xstep(icoeff), xtrial(icoeff) {}
-  template <class F>
-  float smanga(F& fn) {
-    float xmle = -7.0f;
-    est::smanga(icoeff, 100, nlevel.data(), nbits.data(), irank.data(),
-                idupl.data(), coef.data(), xbsim.data(), xbgen.data(),
-                popmat.data(), popval.data(), limits.data(), xwork.data(),
-                xchld1.data(), xchld2.data(), xmut.data(), xdup.data(),
-                xstep.data(), xtrial.data(), fn, xmle);
-    return xmle;
-  }
-  template <class F>
-  void simgen(float* xout, int ngen, int nsmaga, F& fn) {
-    float prbsim = 0.0f;
-    est::simgen(xout, 100, icoeff, ngen, 20, 2, limits.data(), nlevel.data(),
-                nbits.data(), popmat.data(), popval.data(), irank.data(),
-                prbsim, 1.0f, 0.05f, 100, nsmaga, -sysseed, xwork.data(),
-                xchld1.data(), xchld2.data(), xmut.data(), xdup.data(),
-                xstep.data(), xtrial.data(), idupl.data(), fn);
-  }
-};
 
 // A smooth landscape with its maximum 0 at (0.3, -0.6, ...), counting its
 // evaluations.
