@@ -239,3 +239,41 @@ TEST(Bisect, EqualEndValuesMoveTheUpperEnd) {
   EXPECT_EQ(bits(bisect(s1, s2, z, 3, 1)), bits(bisect(s1, h, z, 3, 1)));
   EXPECT_NE(bits(bisect(s1, s2, z, 3, 1)), bits(bisect(h, s2, z, 3, 1)));
 }
+
+TEST(Sequen, BothFormsAgreeAndTsigIsTheSumAtTheScale) {
+  // Cases where the scan's winner is known: the bracket is then fixed, and
+  // the search must equal the halving of that bracket with both end values
+  // computed afresh.  The second form must return the same scale and, in
+  // tsig, the trimmed sum at it.
+  const float nanz[5] = {1.0f, NAN, 0.5f, -0.3f, 1.0f};
+  const float four[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+  series wide(40, 0.05f, 3), top(40, 3.0f, 3);
+  const struct {
+    const float* z;
+    int nz, iq;
+    float smin, smax;
+    int istep;  // 0 or 10
+  } cases[] = {
+      {four, 4, 2, 0.5f, 2.0f, 0},             // empty range
+      {four, 3, 2, 0.5f, 2.0f, 0},             // nz - 2*iq negative
+      {four, 4, 2, 0.0f, 1.0f, 0},             // lower end replaced
+      {four, 4, 2, -0.5f, 1.0f, 0},            // lower end replaced
+      {wide.z.data(), wide.nz, 3, -0.2f, 2.0f, 0},   // NaN at sigmin
+      {wide.z.data(), wide.nz, 3, 0.3f, 2.0f, 0},    // best below sigmin
+      {wide.z.data(), wide.nz, 3, 0.7f, 0.7f, 0},    // equal limits
+      {nanz, 5, 1, 0.5f, 2.0f, 0},             // NaN residual
+      {top.z.data(), top.nz, 3, 0.3f, 0x1.6b8514p+1f, 10},  // best above sigmax
+      {top.z.data(), top.nz, 3, 0.5f, 2.0f, 10},  // sigmax is the tenth scale
+  };
+  for (const auto& c : cases) {
+    const float step = (c.smax - c.smin) / 10.0f;
+    const float lo = c.istep == 0 ? c.smin : c.smax - step;
+    const float hi = c.istep == 0 ? c.smin + step : c.smax;
+    const float want = bisect(lo, hi, c.z, c.nz, c.iq);
+    float tsig = -7.0f;
+    const float got = sequen(c.smax, c.smin, c.z, c.nz, c.iq, tsig);
+    EXPECT_EQ(bits(got), bits(want)) << c.smin << " " << c.smax;
+    EXPECT_EQ(bits(sequen(c.smax, c.smin, c.z, c.nz, c.iq)), bits(got));
+    EXPECT_EQ(bits(tsig), bits(tomax(c.z, c.nz, c.iq, got))) << c.smin;
+  }
+}
