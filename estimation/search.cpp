@@ -29,8 +29,9 @@ namespace {
 // The halving of [s1, s2] from the end values fz1 = tomax at s1 and fz2 =
 // tomax at s2: the end with the smaller value (the upper one on a tie, the
 // lower one when either value is NaN) moves to the midpoint, until the two
-// end values differ by 1.0E-6 or less, or after 20 halvings.  Returns the last midpoint, and its value in
-// fzh (the loop always makes at least one halving).
+// end values differ by 1.0E-6 or less, or after 20 halvings.  Returns the
+// last midpoint, and its value in fzh (the loop always makes at least one
+// halving).
 float halve(float s1, float s2, float fz1, float fz2, const float* z, int nz,
             int iq, float& fzh) {
   int icount = 0;
