@@ -48,7 +48,7 @@ long fixed_draws(int icoeff) { return 2 * icoeff * 100 + 600 * 300 + 600 * 64; }
 }  // namespace
 
 TEST(Intpop, SeedsOnceAndDrawsParameterByParameter) {
-  Work w({0, 1, 0.3f, 0.3f, -2, 2});
+  Work w({0, 1, 0.3f, 0.3f, -0.013f, 0.951f});  // a width not exact in floats
   w.nbits = {15, 15, 15};
   Bowl fn;
   est::intpop(100, 3, w.limits.data(), w.nlevel.data(), w.nbits.data(),
@@ -165,6 +165,8 @@ TEST(Simanl, MovesAndLimits) {
       {"beyond the upper limit", 0, 1, 1.0f, 99, 1.0f},
       {"beyond the lower limit", 0, 1, 0.0f, -99, 0.0f},
       {"equal limits", 0.4f, 0.4f, 0.4f, 99, 0.4f},
+      {"step times the rounded width, then the sum", -0.9f, 0.7f, 0.1f, -11,
+       (d * -11.0f) * (0.7f - -0.9f) + 0.1f},
   };
   for (const Case& c : cases) {
     int want_k = c.k;
@@ -247,6 +249,25 @@ TEST(Simgen, DrawsAndEvaluationsPerGeneration) {
   int best = w.irank[0];
   for (int m = 1; m <= 100; ++m) EXPECT_FALSE(w.popval[m - 1] > w.popval[best - 1]);
   EXPECT_EQ(0, std::memcmp(w.xbgen.data(), &w.popmat[3 * (best - 1)], 3 * sizeof(float)));
+}
+
+TEST(Simgen, EqualValuesFollowEveryRanking) {
+  // On a flat objective each full ranking reverses irank, so the member
+  // returned shows how many rankings ran: one after every annealing
+  // generation and the final one, in either pass.
+  struct Case {
+    int nsmaga, ngen, member;
+  } const cases[] = {{1, 0, 100}, {1, 1, 1}, {1, 2, 100}, {2, 0, 100}};
+  Work w({-1, 1, -0.9f, 0.7f});
+  auto flat = [](const float*, int) { return 0.5f; };
+  for (const Case& c : cases) {
+    w.nbits = {15, 15};
+    w.simgen(w.xbsim.data(), c.ngen, c.nsmaga, flat);
+    EXPECT_EQ(w.irank[0], c.member) << c.nsmaga << " " << c.ngen;
+    EXPECT_EQ(0, std::memcmp(w.xbsim.data(), &w.popmat[2 * (c.member - 1)],
+                             2 * sizeof(float)))
+        << c.nsmaga << " " << c.ngen;
+  }
 }
 
 TEST(Smanga, ChoiceBetweenThePasses) {
