@@ -95,6 +95,11 @@ TEST(Propop, CrossoverExamples) {
       {"equal limits", 0.3f, 0.3f, 0.3f, 0.3f, 5, 0.3f, 0.3f},
       {"all 15 bits", 0, 1, 12345 / 32768.0f, 678 / 32768.0f, 15,
        678 / 32768.0f, 12345 / 32768.0f},
+      // Codes 15394 and 8139, 11 bits: parent 1's position rounds below
+      // 15394, so child 2 gets code 7201, not the 7202 of an exact exchange.
+      {"rounded position, inexact width", -3.0f, -0.01f,
+       grid(-3.0f, -0.01f, 15394), grid(-3.0f, -0.01f, 8139), 11,
+       grid(-3.0f, -0.01f, 16331), grid(-3.0f, -0.01f, 7201)},
   };
   for (const Case& k : cases) {
     Pop p(4, 2, {0, 1, k.b, k.c});
