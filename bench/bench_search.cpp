@@ -17,13 +17,9 @@ namespace {
 
 const std::vector<float> coeflim = {-0.9f, 0.9f, -0.9f, 0.9f};
 
-// The objective alone, at points spread over the box as a population is.
-void BM_Objective(benchmark::State& state) {
-  objfix f(arma11(800), 1, 1, 0.5f, 2.0f);
-  std::mt19937 gen(3u);
-  std::uniform_real_distribution<float> u(-0.9f, 0.9f);
-  std::vector<float> pts(2 * 1024);
-  for (float& v : pts) v = u(gen);
+// Evaluations of the objective at the ARMA(1,1) points pts, in turn.
+void evaluateAt(benchmark::State& state, objfix& f,
+                const std::vector<float>& pts) {
   size_t k = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(est::popfnc(&pts[k], 2, f.c));
@@ -32,6 +28,16 @@ void BM_Objective(benchmark::State& state) {
   state.counters["evals/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
+}
+
+// The objective alone, at points spread over the box as a population is.
+void BM_Objective(benchmark::State& state) {
+  objfix f(arma11(800), 1, 1, 0.5f, 2.0f);
+  std::mt19937 gen(3u);
+  std::uniform_real_distribution<float> u(-0.9f, 0.9f);
+  std::vector<float> pts(2 * 1024);
+  for (float& v : pts) v = u(gen);
+  evaluateAt(state, f, pts);
 }
 BENCHMARK(BM_Objective)->Unit(benchmark::kMicrosecond);
 
@@ -49,14 +55,7 @@ void BM_ObjectiveAtSearchPoints(benchmark::State& state) {
   };
   w.simgen(w.xbsim.data(), 10, 1, rec);
   w.simgen(w.xbgen.data(), 10, 2, rec);
-  size_t k = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(est::popfnc(&pts[k], 2, f.c));
-    k = (k + 2) % pts.size();
-  }
-  state.counters["evals/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  evaluateAt(state, f, pts);
 }
 BENCHMARK(BM_ObjectiveAtSearchPoints)->Unit(benchmark::kMicrosecond);
 

@@ -170,6 +170,21 @@ float siguv(float c1, float c2, int i, int j, int r, int rp, int s, int sp,
 
 // ------------------------------------------------------------ covariance ----
 
+namespace {
+
+// Series of an inside factor in powers of 1/z: the anticausal series of
+// coef (degree n), moved up by n lags so that element k holds the
+// coefficient of z^-k; ns becomes the index of its last coefficient.
+void insser(float* coef, int n, int nparm, int maxlag, float sertol,
+            float* ser, int& ns) {
+  polyiv(2, coef, n, nparm, ser, maxlag, maxlag, sertol, ns);
+  for (int i = n + ns; i >= n; --i) ser[i] = ser[i - n];
+  for (int i = 0; i < n; ++i) ser[i] = 0.0f;
+  ns = ns + n;
+}
+
+}  // namespace
+
 // Inverse series of the four factors, indexed by lag from 0: causal series of
 // the outside factors, anticausal series (coefficients of z^-k, k from the
 // degree on) of the inside factors.  The inside factors pass through the
@@ -191,21 +206,11 @@ void shift(float* coefpi, int npi, const float* coefpo, int npo,
   if (npo > 0)
     polyiv(1, const_cast<float*>(coefpo), npo, nparm, inva, maxlag, maxlag,
            sertol, na);
-  if (npi > 0) {
-    polyiv(2, coefpi, npi, nparm, invb, maxlag, maxlag, sertol, nb);
-    for (int i = npi + nb; i >= npi; --i) invb[i] = invb[i - npi];
-    for (int i = 0; i < npi; ++i) invb[i] = 0.0f;
-    nb = nb + npi;
-  }
+  if (npi > 0) insser(coefpi, npi, nparm, maxlag, sertol, invb, nb);
   if (nto > 0)
     polyiv(1, const_cast<float*>(coefto), nto, nparm, invap, maxlag, maxlag,
            sertol, nap);
-  if (nti > 0) {
-    polyiv(2, coefti, nti, nparm, invbp, maxlag, maxlag, sertol, nbp);
-    for (int i = nti + nbp; i >= nti; --i) invbp[i] = invbp[i - nti];
-    for (int i = 0; i < nti; ++i) invbp[i] = 0.0f;
-    nbp = nbp + nti;
-  }
+  if (nti > 0) insser(coefti, nti, nparm, maxlag, sertol, invbp, nbp);
   r = npo;
   rp = nto;
   s = npi;

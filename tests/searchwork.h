@@ -23,6 +23,15 @@ inline std::vector<float> arma11(int n) {
   return x;
 }
 
+// The grid value of code c between a and b with 32768 intervals, written
+// out independently of the library's helper.
+inline float grid(float a, float b, int c) {
+  float t = b - a;
+  t = t * static_cast<float>(c);
+  t = t / 32768.0f;
+  return a + t;
+}
+
 // The caller's storage of a stochastic search with npop = 100, and calls of
 // its whole search and of one pass with the library's settings.
 struct Work {

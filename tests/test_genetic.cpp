@@ -8,20 +8,12 @@
 #include <vector>
 
 #include "draws.h"
-#include "search.h"
+#include "searchwork.h"
 
 using est::ixrand;
 
 namespace {
 const float qnan = std::nanf("");
-
-// The grid value of code c between a and b with 32768 intervals.
-float grid(float a, float b, int c) {
-  float t = b - a;
-  t = t * static_cast<float>(c);
-  t = t / 32768.0f;
-  return a + t;
-}
 
 // Counts evaluations; the value is the sum of the coordinates.
 struct Counter {

@@ -18,14 +18,6 @@ namespace {
 const float qnan = std::nanf("");
 const int sysseed = 861765;
 
-float grid(float a, float b, int c) {
-  float t = b - a;
-  t = t * static_cast<float>(c);
-  t = t / 32768.0f;
-  return a + t;
-}
-
-
 // A smooth landscape with its maximum 0 at (0.3, -0.6, ...), counting its
 // evaluations.
 struct Bowl {
