@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -45,13 +46,13 @@ bool isdec(const std::string& s) {
 
 }  // namespace
 
-rdres rdfree(std::FILE* f, int nx, float* x) {
+rdres rdfree(std::FILE* f, int nx, float* x, std::int64_t first) {
   rdres r;
   if (nx <= 0) return r;
   std::string fld;
   bool sepcom = true;  // a comma may not come next: start, or just after one
-  int line = 1;
-  int fline = 1;
+  std::int64_t line = first;
+  std::int64_t fline = first;
   // Ends the pending field: false when it is not a number (r says why).
   auto endfld = [&]() {
     if (fld.empty()) return true;
@@ -108,6 +109,12 @@ rdres rdfree(std::FILE* f, int nx, float* x) {
       sepcom = true;
     } else {
       if (fld.empty()) fline = line;
+      if (fld.size() == maxfld) {
+        r.stat = rdstat::toolong;
+        r.line = fline;
+        r.field = fld;
+        return r;
+      }
       fld += static_cast<char>(ch);
     }
   }
@@ -330,11 +337,23 @@ std::string syserr(const char* what, int errnum) {
   return std::string(what) + ": " + std::strerror(errnum);
 }
 
-// The field as it may be shown: at most 40 characters, no control bytes.
+// The field as it may be shown: its first 40 bytes, a control character as
+// '?' and any other byte outside printable ASCII as \xHH, so that no byte of
+// the data reaches the terminal as anything but visible text.
 std::string shown(const std::string& s) {
   std::string t;
-  for (char ch : s.substr(0, 40))
-    t += (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ? '?' : ch;
+  for (char ch : s.substr(0, 40)) {
+    const unsigned char b = static_cast<unsigned char>(ch);
+    if (b < 0x20 || b == 0x7f) {
+      t += '?';
+    } else if (b >= 0x80) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      t += hex;
+    } else {
+      t += ch;
+    }
+  }
   if (s.size() > 40) t += "...";
   return t;
 }
@@ -355,15 +374,8 @@ int opendata(const char* name, bool& created) {
   return ::open(name, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
 }
 
-// Replaces the contents of the open file fd by s: a regular file is cut to
-// length 0 first; the writing starts at its first byte.
-bool replace(int fd, const std::string& s, int& errnum) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return errnum = errno, false;
-  if (S_ISREG(st.st_mode)) {
-    if (::ftruncate(fd, 0) != 0) return errnum = errno, false;
-    if (::lseek(fd, 0, SEEK_SET) < 0) return errnum = errno, false;
-  }
+// Writes all of s to fd at its current position.
+bool putall(int fd, const std::string& s, int& errnum) {
   const char* b = s.data();
   std::size_t left = s.size();
   while (left > 0) {
@@ -378,9 +390,125 @@ bool replace(int fd, const std::string& s, int& errnum) {
   return true;
 }
 
+// Replaces the contents of the open file fd by s in place: a regular file is
+// cut to length 0 first; the writing starts at its first byte.
+bool replace(int fd, const std::string& s, int& errnum) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errnum = errno, false;
+  if (S_ISREG(st.st_mode)) {
+    if (::ftruncate(fd, 0) != 0) return errnum = errno, false;
+    if (::lseek(fd, 0, SEEK_SET) < 0) return errnum = errno, false;
+  }
+  return putall(fd, s, errnum);
+}
+
+// An output file of the run and the new file that is to replace it.  A
+// regular file is replaced whole: the new contents go to a new file beside
+// it (beside a symbolic link's target), which is renamed over it once every
+// output is complete, so that a failure at any step leaves the earlier file
+// as it was.  Any other kind of file (a device, a FIFO), and a regular file
+// beside which no new file can be made, is written in place as it stands.
+struct outfile {
+  const char* name;  // the name of the run, for messages
+  int fd;            // the file as opened at the start of the run
+  std::string path;  // the file to replace: the name, or a link's target
+  std::string tmp;   // the new file; empty when written in place
+};
+
+// Where name's new file goes: name itself, or the file a link names.
+bool target(const char* name, std::string& path, int& errnum) {
+  struct stat lst;
+  if (::lstat(name, &lst) != 0) return errnum = errno, false;
+  if (!S_ISLNK(lst.st_mode)) {
+    path = name;
+    return true;
+  }
+  char* real = ::realpath(name, nullptr);
+  if (real == nullptr) return errnum = errno, false;
+  path = real;
+  std::free(real);
+  return true;
+}
+
+std::string dirof(const std::string& path) {
+  const std::size_t k = path.rfind('/');
+  if (k == std::string::npos) return ".";
+  return k == 0 ? "/" : path.substr(0, k);
+}
+
+// Writes s completely to a new file beside o's file, with its permission
+// bits, and flushes it to disk.  A directory in which no file can be created
+// leaves o to be written in place.  On failure nothing new is left behind.
+bool stage(outfile& o, const std::string& s, int& errnum) {
+  struct stat st;
+  if (::fstat(o.fd, &st) != 0) return errnum = errno, false;
+  if (!S_ISREG(st.st_mode)) return true;
+  if (!target(o.name, o.path, errnum)) return false;
+  const std::size_t k = o.path.rfind('/');
+  std::string tmpl = dirof(o.path) + "/." +
+                     o.path.substr(k == std::string::npos ? 0 : k + 1) +
+                     ".XXXXXX";
+  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return true;
+    return errnum = errno, false;
+  }
+  o.tmp = tmpl;
+  bool ok = ::fchmod(fd, st.st_mode & 0777) == 0 || (errnum = errno, false);
+  ok = ok && putall(fd, s, errnum);
+  ok = ok && (::fsync(fd) == 0 || (errnum = errno, false));
+  if (::close(fd) != 0 && ok) ok = (errnum = errno, false);
+  if (!ok) {
+    ::unlink(o.tmp.c_str());
+    o.tmp.clear();
+  }
+  return ok;
+}
+
+// Removes o's new file, if any.
+void unstage(outfile& o) {
+  if (o.tmp.empty()) return;
+  ::unlink(o.tmp.c_str());
+  o.tmp.clear();
+}
+
+// Puts s in place of o's earlier contents: renames the new file over the
+// earlier one and flushes the directory, or writes in place.
+bool commit(outfile& o, const std::string& s, int& errnum) {
+  if (o.tmp.empty()) return replace(o.fd, s, errnum);
+  if (::rename(o.tmp.c_str(), o.path.c_str()) != 0) {
+    errnum = errno;
+    unstage(o);
+    return false;
+  }
+  o.tmp.clear();
+  // The rename is on disk once its directory is; a directory that cannot be
+  // flushed (some file systems refuse it) does not undo the replacement.
+  const int dfd = ::open(dirof(o.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+// Opens /dev/null on each of the standard descriptors that is closed, so
+// that no file of the run takes its number and no message lands in one.
+bool stdfds() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0 && ::open("/dev/null", O_RDWR) != fd)
+      return false;
+  return true;
+}
+
 }  // namespace
 
 int runone(const runcfg& c, const runarr& a, entry e) {
+  // Before anything else: the standard descriptors, and a write past the
+  // file-size limit failing with an error rather than killing the run.
+  if (!stdfds()) return 1;
+  std::signal(SIGXFSZ, SIG_IGN);
+
   // 1. The three files, in this order; none is truncated here.
   bool created = false;
   int fdd = opendata(c.data, created);
@@ -436,6 +564,10 @@ int runone(const runcfg& c, const runarr& a, entry e) {
         what = at + "lies outside the single-precision range: \"" +
                shown(rd.field) + "\"";
         break;
+      case rdstat::toolong:
+        what = at + "is longer than " + std::to_string(maxfld) +
+               " characters: \"" + shown(rd.field) + "\"";
+        break;
       default:
         what = syserr("cannot read", rd.errnum);
         break;
@@ -472,21 +604,31 @@ int runone(const runcfg& c, const runarr& a, entry e) {
   e(nx, a.x, p, q, a.etalim, c1, c2, ndiv, nrep, supsag, a.rspc, a.cspc,
     a.ispc, a.z, nz, xmle, a.eta, a.covvec, a.stdev, nnzc);
 
-  // 5, 6. The residual file completely, then the report.
-  int errnum = 0;
-  if (!replace(fdz, resids(a.z, nz), errnum)) {
-    fail(c, c.resid, syserr("cannot write", errnum));
-    closeall();
-    return 1;
-  }
+  // 5, 6. The residual file completely, then the report: both new files
+  // are written out first, and only then does each replace its earlier
+  // file, the residual file first.
   int conv2m = 0;
-  const std::string rep =
+  const std::string text[2] = {
+      resids(a.z, nz),
       report(nx, p, q, c1, c2, supsag, ndiv, nrep, a.etalim, xmle, a.covvec,
-             nnzc, a.eta, a.stdev, a.covmat, n, conv2m);
-  if (!replace(fdr, rep, errnum)) {
-    fail(c, c.rept, syserr("cannot write", errnum));
-    closeall();
-    return 1;
+             nnzc, a.eta, a.stdev, a.covmat, n, conv2m)};
+  outfile out[2] = {{c.resid, fdz, {}, {}}, {c.rept, fdr, {}, {}}};
+  int errnum = 0;
+  for (int k = 0; k < 2; ++k) {
+    if (!stage(out[k], text[k], errnum)) {
+      fail(c, out[k].name, syserr("cannot write", errnum));
+      for (outfile& o : out) unstage(o);
+      closeall();
+      return 1;
+    }
+  }
+  for (int k = 0; k < 2; ++k) {
+    if (!commit(out[k], text[k], errnum)) {
+      fail(c, out[k].name, syserr("cannot write", errnum));
+      for (outfile& o : out) unstage(o);
+      closeall();
+      return 1;
+    }
   }
 
   // 7. Close in the order opened.

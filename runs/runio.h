@@ -4,6 +4,7 @@
 #pragma once
 
 #include <complex>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -13,19 +14,25 @@ namespace runs {
 
 // Outcome of a free-form read.
 enum class rdstat {
-  ok,     // all nx values read
-  eof,    // the file ended after nread values
-  conv,   // field number nread+1 is not a decimal number
-  range,  // field number nread+1 lies beyond the single-precision range
-  error,  // the file layer failed (errnum holds the system's error number)
+  ok,       // all nx values read
+  eof,      // the file ended after nread values
+  conv,     // field number nread+1 is not a decimal number
+  range,    // field number nread+1 lies beyond the single-precision range
+  toolong,  // field number nread+1 is longer than maxfld characters
+  error,    // the file layer failed (errnum holds the system's error number)
 };
+
+// The longest field the reader takes, in characters: far more than any
+// number needs to be rounded correctly, and a bound on the reader's memory
+// whatever the input.
+constexpr std::size_t maxfld = 100000;
 
 struct rdres {
   rdstat stat = rdstat::ok;
-  int nread = 0;      // values stored in x(1..nread)
-  int line = 1;       // line of the offending field (conv, range)
-  std::string field;  // text of the offending field (conv, range)
-  int errnum = 0;     // errno of a failed read (error)
+  int nread = 0;          // values stored in x(1..nread)
+  std::int64_t line = 1;  // line of the offending field (conv, range, toolong)
+  std::string field;      // text of the offending field (conv, range, toolong)
+  int errnum = 0;         // errno of a failed read (error)
 };
 
 // Reads x(1..nx) from f: decimal numbers (sign, digits with or without a
@@ -35,8 +42,10 @@ struct rdres {
 // rounded once, directly to the nearest single-precision value.  Reading
 // stops at the character that ends the nx-th number; nothing after it is
 // read.  An empty field (a comma before the first number, or two commas with
-// nothing but blanks between them) is a conversion error.
-rdres rdfree(std::FILE* f, int nx, float* x);
+// nothing but blanks between them) is a conversion error; a field of more
+// than maxfld characters ends the read.  Lines are counted from first, in 64
+// bits.
+rdres rdfree(std::FILE* f, int nx, float* x, std::int64_t first = 1);
 
 // ---------------------------------------------------------- field writers ----
 
