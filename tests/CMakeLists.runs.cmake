@@ -32,8 +32,9 @@ while(run_table)
   set(shape ${nz} ${npar} ${nzero} ${nnzc} ${method})
 
   # Runs that end in the read: no data file, one number short, a field that
-  # is not a number.
-  foreach(mode missing short notnum)
+  # is not a number, a short file read with the standard descriptors closed,
+  # a data file that is /dev/zero.
+  foreach(mode missing short notnum closed zero)
     add_test(NAME run_${prog}_${mode}
       COMMAND bash ${run_case} ${mode} $<TARGET_FILE:${prog}> ${up} ${data}
               ${nx} ${run_scratch}/${prog}_${mode} ${run_data})
@@ -41,12 +42,15 @@ while(run_table)
   endforeach()
 
   # The runs with close limits take a few grid points: a completed run on
-  # the shipped data, twice.
+  # the shipped data, twice; a write that fails; linked report and residual
+  # names.
   if(prog MATCHES "^(tolmek|quendo|hirvel)$")
-    add_test(NAME run_${prog}_complete
-      COMMAND bash ${run_case} complete $<TARGET_FILE:${prog}> ${up} ${data}
-              ${nx} ${run_scratch}/${prog}_complete ${run_data} ${shape})
-    set_tests_properties(run_${prog}_complete PROPERTIES LABELS fast)
+    foreach(mode complete fsize links)
+      add_test(NAME run_${prog}_${mode}
+        COMMAND bash ${run_case} ${mode} $<TARGET_FILE:${prog}> ${up} ${data}
+                ${nx} ${run_scratch}/${prog}_${mode} ${run_data} ${shape})
+      set_tests_properties(run_${prog}_${mode} PROPERTIES LABELS fast)
+    endforeach()
   endif()
 
   # End-to-end comparison with the golden files, when they exist.

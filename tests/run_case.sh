@@ -17,6 +17,16 @@
 #             lines of METHOD (grid or stochastic); a second run in another
 #             directory writes the same bytes
 #   golden    complete, and both files equal GOLDEN/MLE.NAME and GOLDEN/Z.NAME
+#   closed    started with standard input, output and error closed, a run
+#             that fails in the read leaves the earlier files as they were
+#   zero      the data file is a link to /dev/zero: the read ends at a field
+#             too long, with one message
+#   fsize     the shipped data under a file-size limit too small for the
+#             residual file: the run fails with one message, the earlier
+#             files are as they were and no new file is left behind
+#   links     the shipped data with the report a link to a file elsewhere,
+#             then with the report and residual names hard links to one
+#             file: each gets the same bytes as a plain run
 #   data      EXE is the data simulator: it remakes DATADIR's three files
 set -u
 mode=$1 exe=$(realpath "$2") name=$3 data=$4 nx=$5 scratch=$6 datadir=$7
@@ -41,15 +51,16 @@ runin() {
   err=$(cat "$1/stderr.txt")
 }
 
-# A failed run: non-zero status, one message naming the data file and
-# containing $2, nothing on standard output.
+# A failed run: non-zero status, one message naming file $2 (the data file
+# when not given) and containing $1, nothing on standard output.
 expect_failure() {
-  [ "$rc" -ne 0 ] || fail "exit status 0 after a failed read"
+  local file=${2:-$data}
+  [ "$rc" -ne 0 ] || fail "exit status 0 after a failed run"
   [ -z "$out" ] || fail "standard output: $out"
   [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] || fail "not one message: $err"
   case $err in
-    *"$data"*"$1"*) ;;
-    *) fail "message does not name $data with '$1': $err" ;;
+    *"$file"*"$1"*) ;;
+    *) fail "message does not name $file with '$1': $err" ;;
   esac
 }
 
@@ -61,6 +72,14 @@ plant_old() {
 expect_old() {
   [ "$(cat "$1/$rept")" = "an earlier report" ] || fail "$rept changed"
   [ "$(cat "$1/$resid")" = "earlier residuals" ] || fail "$resid changed"
+}
+
+# Directory $1 holds exactly the names that follow.
+expect_names() {
+  local dir=$1
+  shift
+  [ "$(ls -A "$dir" | sort)" = "$(printf '%s\n' "$@" | sort)" ] ||
+    fail "$dir holds: $(ls -A "$dir" | tr '\n' ' ')"
 }
 
 # Lines of file $1 from the one after the line equal to $2 up to the next
@@ -132,6 +151,61 @@ case $mode in
     runin "$scratch"
     expect_failure "value 7 is not a decimal number"
     expect_old "$scratch"
+    ;;
+  closed)
+    fresh "$scratch"
+    seq 1 $((nx - 1)) >"$scratch/$data"
+    plant_old "$scratch"
+    (cd "$scratch" && "$exe" <&- >&- 2>&-)
+    rc=$?
+    [ "$rc" -ne 0 ] || fail "exit status 0 after a failed read"
+    expect_old "$scratch"
+    expect_names "$scratch" "$data" "$rept" "$resid"
+    ;;
+  zero)
+    fresh "$scratch"
+    ln -s /dev/zero "$scratch/$data"
+    plant_old "$scratch"
+    runin "$scratch"
+    expect_failure "value 1 is longer than 100000 characters"
+    expect_old "$scratch"
+    ;;
+  fsize)
+    fresh "$scratch"
+    cp "$datadir/$data" "$scratch/"
+    plant_old "$scratch"
+    (cd "$scratch" && ulimit -f 4 && "$exe" >stdout.txt 2>stderr.txt)
+    rc=$?
+    out=$(cat "$scratch/stdout.txt") err=$(cat "$scratch/stderr.txt")
+    expect_failure "cannot write: File too large" "$resid"
+    expect_old "$scratch"
+    expect_names "$scratch" "$data" "$rept" "$resid" stderr.txt stdout.txt
+    ;;
+  links)
+    fresh "$scratch"
+    for d in plain soft hard elsewhere; do mkdir "$scratch/$d"; done
+    for d in plain soft hard; do cp "$datadir/$data" "$scratch/$d/"; done
+    runin "$scratch/plain"
+    [ "$rc" -eq 0 ] || fail "plain run: exit status $rc: $err"
+    printf 'an earlier report\n' >"$scratch/elsewhere/target"
+    ln -s ../elsewhere/target "$scratch/soft/$rept"
+    printf 'earlier results\n' >"$scratch/hard/shared"
+    ln "$scratch/hard/shared" "$scratch/hard/$rept"
+    ln "$scratch/hard/shared" "$scratch/hard/$resid"
+    for d in soft hard; do
+      runin "$scratch/$d"
+      [ "$rc" -eq 0 ] || fail "run $d: exit status $rc: $err"
+      cmp -s "$scratch/plain/$resid" "$scratch/$d/$resid" || fail "$d: $resid differs"
+    done
+    [ -L "$scratch/soft/$rept" ] &&
+      [ "$(readlink "$scratch/soft/$rept")" = ../elsewhere/target ] ||
+      fail "$rept is no longer the link"
+    cmp -s "$scratch/plain/$rept" "$scratch/elsewhere/target" ||
+      fail "the link's target does not hold the report"
+    expect_names "$scratch/elsewhere" target
+    cmp -s "$scratch/plain/$rept" "$scratch/hard/$rept" || fail "hard: $rept differs"
+    [ "$(cat "$scratch/hard/shared")" = "earlier results" ] ||
+      fail "the third hard link lost its contents"
     ;;
   complete | golden)
     for d in one two; do

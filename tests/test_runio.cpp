@@ -3,7 +3,9 @@
 // stand-in for the estimation entry.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cfloat>
@@ -434,6 +436,81 @@ TEST(Reader, EdgesOfTheRange) {
   EXPECT_EQ(x[3], FLT_MAX);  // below FLT_MAX + half a unit: rounds down
 }
 
+TEST(Reader, FieldsUpToTheLimitAreReadWhole) {
+  // 1 + 2^-24 lies halfway between 1 and the float after it: a last non-zero
+  // digit at the limit decides the rounding, so every digit was taken.
+  const std::string half = "1.000000059604644775390625";
+  const std::string pad(maxfld - half.size() - 1, '0');
+  struct {
+    std::string text;
+    rdstat stat;
+    std::uint32_t bits;
+  } cases[] = {
+      {half + pad + "1", rdstat::ok, 0x3F800001},
+      {half + pad + "0", rdstat::ok, 0x3F800000},  // halfway: to even
+      {half + pad + "01", rdstat::toolong, 0},
+  };
+  for (auto& c : cases) {
+    tmptext tf("2\n\n" + c.text + " 3");
+    float x[3] = {};
+    rdres r = rdfree(tf.f, 3, x);
+    EXPECT_EQ(r.stat, c.stat) << c.text.size();
+    if (c.stat == rdstat::ok) {
+      EXPECT_EQ(bitsof(x[1]), c.bits);
+    } else {
+      EXPECT_EQ(r.nread, 1);
+      EXPECT_EQ(r.line, 3);
+      EXPECT_EQ(r.field.size(), maxfld);
+    }
+  }
+}
+
+namespace {
+
+// A stream of n digits 1 and a blank, made as it is read.
+struct digits {
+  long left;
+  static ssize_t read(void* cookie, char* buf, size_t size) {
+    auto* d = static_cast<digits*>(cookie);
+    size_t k = 0;
+    for (; k < size && d->left >= 0; ++k, --d->left)
+      buf[k] = d->left > 0 ? '1' : ' ';
+    return static_cast<ssize_t>(k);
+  }
+};
+
+long maxrss_kb() {
+  struct rusage ru;
+  ::getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss;
+}
+
+}  // namespace
+
+TEST(Reader, MemoryDoesNotGrowWithTheField) {
+  // A field of 50 MB: the resident set grows by far less than the field.
+  digits d{50L * 1000 * 1000};
+  cookie_io_functions_t io{digits::read, nullptr, nullptr, nullptr};
+  std::FILE* f = ::fopencookie(&d, "r", io);
+  ASSERT_NE(f, nullptr);
+  const long before = maxrss_kb();
+  float x[1];
+  rdres r = rdfree(f, 1, x);
+  const long grown = maxrss_kb() - before;
+  std::fclose(f);
+  EXPECT_EQ(r.stat, rdstat::toolong);
+  EXPECT_LT(grown, 8 * 1024) << "kB";
+}
+
+TEST(Reader, LinesAreCountedPast32Bits) {
+  // Started at line 2^31 - 1, the bad field stands on line 2^31 + 2.
+  tmptext tf("1\n2\n\n x\n");
+  float x[3];
+  rdres r = rdfree(tf.f, 3, x, 2147483647);
+  EXPECT_EQ(r.stat, rdstat::conv);
+  EXPECT_EQ(r.line, 2147483650LL);
+}
+
 // ------------------------------------------------------------ one run ----
 
 namespace {
@@ -583,6 +660,10 @@ TEST_F(Run, ClearedLimitsHoldOnlyThePairs) {
 }
 
 TEST_F(Run, FailedReadsLeaveTheFilesAndSkipTheEstimation) {
+  const std::string longfld = "1 " + std::string(maxfld + 1, '7') + " 3 4 5";
+  const std::string longmsg = "prog: DATA.DAT: line 1: value 2 is longer than "
+                              "100000 characters: \"" +
+                              std::string(40, '7') + "...\"\n";
   struct {
     const char* data;  // nullptr: no data file
     const char* msg;
@@ -600,6 +681,14 @@ TEST_F(Run, FailedReadsLeaveTheFilesAndSkipTheEstimation) {
       {"1 2 3 4 5e40",
        "prog: DATA.DAT: line 1: value 5 lies outside the single-precision "
        "range: \"5e40\"\n"},
+      // Bytes outside printable ASCII are shown, not sent to the terminal.
+      {"\xEF\xBB\xBF" "1 2 3 4 5",
+       "prog: DATA.DAT: line 1: value 1 is not a decimal number: "
+       "\"\\xEF\\xBB\\xBF1\"\n"},
+      {"1 2\n3 \x9B" "2J\a 5",
+       "prog: DATA.DAT: line 2: value 4 is not a decimal number: "
+       "\"\\x9B2J?\"\n"},
+      {longfld.c_str(), longmsg.c_str()},
   };
   for (auto& c : cases) {
     std::remove("DATA.DAT");
@@ -640,4 +729,136 @@ TEST_F(Run, OpensTheThreeFilesInOrderAndCreatesThem) {
   EXPECT_EQ(err, "prog: MLE.PROG: cannot open: Is a directory\n");
   EXPECT_FALSE(exists("Z.PROG"));
   EXPECT_EQ(got.calls, 0);
+}
+
+namespace {
+
+// The names in the current directory (and in dir), without . and ..
+std::vector<std::string> names(const char* dir = ".") {
+  std::vector<std::string> v;
+  std::string cmd = std::string("ls -A ") + dir;
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  char buf[512];
+  while (p != nullptr && std::fgets(buf, sizeof buf, p) != nullptr) {
+    v.emplace_back(buf);
+    v.back().pop_back();
+  }
+  if (p != nullptr) ::pclose(p);
+  return v;
+}
+using names_t = std::vector<std::string>;
+
+struct stat statof(const char* name) {
+  struct stat st {};
+  EXPECT_EQ(::stat(name, &st), 0) << name;
+  return st;
+}
+
+}  // namespace
+
+TEST_F(Run, FailedWriteKeepsBothEarlierFiles) {
+  // A file-size limit of 100 bytes: the new residual file (42 bytes) is
+  // complete, the new report cannot be written; neither earlier file is
+  // touched and no new file is left behind.
+  spit("DATA.DAT", "1 2 3 4 5");
+  spit("MLE.PROG", "old report\n");
+  spit("Z.PROG", "old residuals\n");
+  struct rlimit was;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  struct rlimit lim = was;
+  lim.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+  const int st = go();
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &was), 0);
+  EXPECT_EQ(st, 1);
+  EXPECT_EQ(got.calls, 1);
+  EXPECT_EQ(err, "prog: MLE.PROG: cannot write: File too large\n");
+  EXPECT_EQ(slurp("MLE.PROG"), "old report\n");
+  EXPECT_EQ(slurp("Z.PROG"), "old residuals\n");
+  EXPECT_EQ(names(), (names_t{"DATA.DAT", "MLE.PROG", "Z.PROG"}));
+}
+
+TEST_F(Run, LinksAreFollowedAndDevicesWrittenInPlace) {
+  spit("DATA.DAT", "1 2 3 4 5");
+  ASSERT_EQ(go(), 0);
+  const std::string rep = slurp("MLE.PROG");
+  std::remove("MLE.PROG");
+  std::remove("Z.PROG");
+  // The report is a link to a file elsewhere, with its own permission bits;
+  // the residual file is a link to /dev/null.
+  ASSERT_EQ(::mkdir("elsewhere", 0755), 0);
+  spit("elsewhere/target", "old report\n");
+  ASSERT_EQ(::chmod("elsewhere/target", 0604), 0);
+  ASSERT_EQ(::symlink("elsewhere/target", "MLE.PROG"), 0);
+  ASSERT_EQ(::symlink("/dev/null", "Z.PROG"), 0);
+  ASSERT_EQ(go(), 0);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(slurp("elsewhere/target"), rep);
+  EXPECT_EQ(statof("elsewhere/target").st_mode & 07777, 0604u);
+  char buf[64] = {};
+  ASSERT_GT(::readlink("MLE.PROG", buf, sizeof buf - 1), 0);
+  EXPECT_STREQ(buf, "elsewhere/target");
+  EXPECT_TRUE(S_ISCHR(statof("/dev/null").st_mode));
+  EXPECT_EQ(names("elsewhere"), names_t{"target"});
+  EXPECT_EQ(names(), (names_t{"DATA.DAT", "MLE.PROG", "Z.PROG", "elsewhere"}));
+}
+
+TEST_F(Run, HardLinkedNamesEachGetTheirOwnFile) {
+  spit("DATA.DAT", "1 2 3 4 5");
+  ASSERT_EQ(go(), 0);
+  const std::string rep = slurp("MLE.PROG"), res = slurp("Z.PROG");
+  std::remove("MLE.PROG");
+  std::remove("Z.PROG");
+  // Report, residual file and a third name are one file.
+  spit("KEEP", "old results\n");
+  ASSERT_EQ(::link("KEEP", "MLE.PROG"), 0);
+  ASSERT_EQ(::link("KEEP", "Z.PROG"), 0);
+  ASSERT_EQ(go(), 0);
+  EXPECT_EQ(slurp("Z.PROG"), res);
+  EXPECT_EQ(slurp("MLE.PROG"), rep);
+  EXPECT_EQ(slurp("KEEP"), "old results\n");
+}
+
+TEST_F(Run, NewFilesTakeThePermissionBitsOfTheFilesTheyReplace) {
+  spit("DATA.DAT", "1 2 3 4 5");
+  spit("MLE.PROG", "old report\n");
+  ASSERT_EQ(::chmod("MLE.PROG", 0751), 0);
+  const mode_t was = ::umask(027);
+  const int st = go();  // Z.PROG is created by the run
+  ::umask(was);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(statof("MLE.PROG").st_mode & 07777, 0751u);
+  EXPECT_EQ(statof("Z.PROG").st_mode & 07777, 0640u);
+}
+
+TEST_F(Run, FilesInADirectoryThatTakesNoNewFileAreWrittenInPlace) {
+  // The directory is closed to the run's user (root's child runs as nobody);
+  // the files themselves are writable, so they are written in place.
+  spit("DATA.DAT", "1 2 3 4 5");
+  spit("MLE.PROG", "old report\n");
+  spit("Z.PROG", "old residuals\n");
+  for (const char* f : {"DATA.DAT", "MLE.PROG", "Z.PROG"})
+    ASSERT_EQ(::chmod(f, 0666), 0);
+  const ino_t ino = statof("MLE.PROG").st_ino;
+  ASSERT_EQ(::chmod(".", 0555), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(3);
+    runcfg c{"prog", "DATA.DAT", "MLE.PROG", "Z.PROG", 5, 1, 1, false,
+             pairs, 2, 1.4286f, 2.1426f, 7, 2};
+    runarr a{x, z, etalim, rspc, cspc, ispc, eta, covvec, stdev, covmat};
+    ::_exit(runone(c, a, fake));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(::chmod(".", 0700), 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(slurp("Z.PROG"), "     4.000000\n     6.000000\n     8.000000\n");
+  EXPECT_EQ(slurp("MLE.PROG").substr(0, 42),
+            "INPUTS TO THE NON-GAUSSIAN MLE SUBROUTINE\n");
+  EXPECT_EQ(statof("MLE.PROG").st_ino, ino);
+  EXPECT_EQ(names(), (names_t{"DATA.DAT", "MLE.PROG", "Z.PROG"}));
 }
