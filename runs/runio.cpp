@@ -484,7 +484,8 @@ bool commit(outfile& o, const std::string& s, int& errnum) {
   o.tmp.clear();
   // The rename is on disk once its directory is; a directory that cannot be
   // flushed (some file systems refuse it) does not undo the replacement.
-  const int dfd = ::open(dirof(o.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dfd =
+      ::open(dirof(o.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
@@ -614,16 +615,9 @@ int runone(const runcfg& c, const runarr& a, entry e) {
              nnzc, a.eta, a.stdev, a.covmat, n, conv2m)};
   outfile out[2] = {{c.resid, fdz, {}, {}}, {c.rept, fdr, {}, {}}};
   int errnum = 0;
-  for (int k = 0; k < 2; ++k) {
-    if (!stage(out[k], text[k], errnum)) {
-      fail(c, out[k].name, syserr("cannot write", errnum));
-      for (outfile& o : out) unstage(o);
-      closeall();
-      return 1;
-    }
-  }
-  for (int k = 0; k < 2; ++k) {
-    if (!commit(out[k], text[k], errnum)) {
+  for (auto step : {stage, commit}) {
+    for (int k = 0; k < 2; ++k) {
+      if (step(out[k], text[k], errnum)) continue;
       fail(c, out[k].name, syserr("cannot write", errnum));
       for (outfile& o : out) unstage(o);
       closeall();
