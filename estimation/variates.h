@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "internal.h"
@@ -322,14 +323,23 @@ inline poiss_f poiss_step_f(const poiss_kept& st, float mu, int kk,
   return f;
 }
 
+// trunc(x) for a candidate count x >= 0: INT_MAX from 2^31 on, where an int
+// no longer holds it.
+inline int poiss_count(float x) {
+  return x >= 2147483648.0f ? INT_MAX : static_cast<int>(x);
+}
+
 }  // namespace detail
 
 // Poisson of mean mu: algorithm PD for mu >= 10, inversion by a growing
-// table of cumulative probabilities below.  A mean of 0.0 or less gives 0
-// without a draw and leaves the kept values alone.
+// table of cumulative probabilities below.  A mean of 0.0 or less, or NaN,
+// gives 0 without a draw and leaves the kept values alone.  A mean of 2^31 or
+// more (+inf included), whose count an int cannot hold, gives INT_MAX in the
+// same way; below it, a candidate count of 2^31 or more saturates to INT_MAX.
 template <class U>
 int kpoiss(U& unif, float mu, poiss_kept& st) {
-  if (mu <= 0.0f) return 0;
+  if (!(mu > 0.0f)) return 0;
+  if (mu >= 2147483648.0f) return INT_MAX;
   if (mu != st.muprev) {
     if (mu < 10.0f) {
       const vec<float> pp{st.pp};
@@ -372,7 +382,7 @@ int kpoiss(U& unif, float mu, poiss_kept& st) {
   float difmuk = 0.0f, u = 0.0f;
   const float g = mu + st.s * snorm(unif);
   if (g >= 0.0f) {
-    kk = static_cast<int>(g);
+    kk = detail::poiss_count(g);
     if (kk >= st.kbound) return kk;
     difmuk = mu - static_cast<float>(kk);
     u = unif();
@@ -400,7 +410,7 @@ int kpoiss(U& unif, float mu, poiss_kept& st) {
     u = (u + u) - 1.0f;
     float t = u >= 0.0f ? 1.8f + e : 1.8f - e;
     if (t <= -0.6744f) continue;
-    kk = static_cast<int>(mu + st.s * t);
+    kk = detail::poiss_count(mu + st.s * t);
     difmuk = mu - static_cast<float>(kk);
     detail::poiss_f f = detail::poiss_step_f(st, mu, kk, difmuk);
     if (st.c * ::fabsf(u) >

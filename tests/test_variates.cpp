@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -234,7 +236,7 @@ TEST(Kpoiss, TableGrowsOnlyAsFarAsTheValuesReach) {
 // ------------------------------------------------------------ open points --
 
 TEST(Variates, NonPositiveParametersReturnZeroWithoutADraw) {
-  const float bad[] = {0.0f, -0.0f, -1.0f};
+  const float bad[] = {0.0f, -0.0f, -1.0f, -INFINITY, NAN};
   gamma_kept gk;
   poiss_kept pk;
   script warm{{}};
@@ -245,7 +247,10 @@ TEST(Variates, NonPositiveParametersReturnZeroWithoutADraw) {
   const poiss_kept p0 = pk;
   for (float x : bad) {
     script u{{}};
-    EXPECT_EQ(est::gen::sgamma(u, x, gk), 0.0f);
+    // A NaN shape gives a NaN variate (ParametersAtTheEdgesOfTheFloats).
+    if (!std::isnan(x)) {
+      EXPECT_EQ(est::gen::sgamma(u, x, gk), 0.0f);
+    }
     EXPECT_EQ(est::gen::kpoiss(u, x, pk), 0);
     EXPECT_EQ(u.pos, 0u);
   }
@@ -255,7 +260,75 @@ TEST(Variates, NonPositiveParametersReturnZeroWithoutADraw) {
   int seed = 5;
   EXPECT_EQ(est::sgamma(seed, 0.0f), 0.0f);
   EXPECT_EQ(est::kpoiss(seed, -2.0f), 0);
+  EXPECT_EQ(est::kpoiss(seed, NAN), 0);
   EXPECT_EQ(seed, 5);
+}
+
+// Parameters at the edges of the floats: no undefined behaviour, no read
+// past a table, no endless loop.  A count that an int cannot hold gives
+// INT_MAX, at once for a mean from 2^31 on.
+TEST(Variates, ParametersAtTheEdgesOfTheFloats) {
+  constexpr int kmax = std::numeric_limits<int>::max();
+  const float two31 = 2147483648.0f;
+  const float below = 2147483520.0f;  // the largest float below 2^31
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  struct row {
+    float x;
+    int k03;         // kpoiss on the single value 0.3 ...
+    size_t d03;      // ... after so many draws (none: kept values untouched)
+    int plo, phi;    // every count from the stream lies in [plo, phi]
+    float glo, ghi;  // every sgamma variate in [glo, ghi]; NaN: a NaN one
+  };
+  const row rows[] = {
+      {NAN, 0, 0, 0, 0, NAN, NAN},
+      {INFINITY, kmax, 0, kmax, kmax, INFINITY, INFINITY},
+      {FLT_MAX, kmax, 0, kmax, kmax, 0.99999f * FLT_MAX, INFINITY},
+      {two31, kmax, 0, kmax, kmax, two31 - 5e5f, two31 + 5e5f},
+      // A normal sample above the mean passes 2^31 - 1 and saturates.
+      {below, kmax, 1, 2147000000, kmax, below - 5e5f, below + 5e5f},
+      // exp(-mu) rounds to 1.0: every uniform value gives 0.
+      {FLT_MIN, 0, 1, 0, 0, 0.0f, 0.0f},
+      {tiny, 0, 1, 0, 0, 0.0f, 0.0f},
+  };
+  for (const row& r : rows) {
+    poiss_kept pk;
+    script warm{{}};
+    est::gen::kpoiss(warm, 3.0f, pk);
+    est::gen::kpoiss(warm, 30.0f, pk);
+    const poiss_kept p0 = pk;
+    script u{{0.3f}};
+    EXPECT_EQ(est::gen::kpoiss(u, r.x, pk), r.k03) << r.x;
+    EXPECT_EQ(u.pos, r.d03) << r.x;
+    if (r.d03 == 0) {
+      EXPECT_EQ(std::memcmp(&p0, &pk, sizeof pk), 0) << r.x;
+    }
+
+    int seed = 8191;
+    int saturated = 0;
+    for (int i = 0; i < 2000; ++i) {
+      const int k = est::kpoiss(seed, r.x);
+      ASSERT_TRUE(r.plo <= k && k <= r.phi) << r.x << ": " << k;
+      saturated += k == kmax;
+      const float g = est::sgamma(seed, r.x);
+      if (std::isnan(r.glo)) {
+        ASSERT_TRUE(std::isnan(g)) << g;
+      } else {
+        ASSERT_TRUE(r.glo <= g && g <= r.ghi) << r.x << ": " << g;
+      }
+    }
+    // Just below 2^31 about half the counts saturate.
+    if (r.plo < r.phi) {
+      EXPECT_GT(saturated, 500) << r.x;
+      EXPECT_LT(saturated, 1500) << r.x;
+    }
+  }
+  // Just below 2^31, through the double-exponential rejection (0.0 fails
+  // the cubic test): its candidate counts saturate too.
+  poiss_kept pk;
+  script u{{0.8f, 0.0f}};
+  EXPECT_EQ(est::gen::kpoiss(u, below, pk), kmax);
+  EXPECT_GT(u.pos, 2u);
+  EXPECT_EQ(pk.muold, below);  // the rejection constants were set up
 }
 
 // ------------------------------------------------------------ kept values --
