@@ -56,8 +56,10 @@ constexpr int ngmle_iw(int nparm) { return 4 * nparm + 200; }   // integers in i
 //  nnzc    out     number of non-zero estimates
 //
 // Nothing is checked and no status is returned: numerical trouble passes on as
-// IEEE infinities or NaN.  Not reentrant: the random stream of the stochastic
-// search and its settings are process-wide.
+// IEEE infinities or NaN.  Where a root finding fails at the estimate (xmle is
+// then -inf), the scale, z(1..nz), covvec and stdev(1..nnzc) are NaN.  Not
+// reentrant: the random stream of the stochastic search and its settings are
+// process-wide.
 void ngmle(const int& nx, const float* x, const int& p, const int& q,
            const float* etalim, const float& c1, const float& c2,
            const int& ndiv, const int& nrep, int& supsag, float* rspc,

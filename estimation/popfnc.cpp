@@ -445,18 +445,27 @@ void ngmle(const int& nx, const float* x, const int& p, const int& q,
          xwork, xchld1, xchld2, xmut, xdup, xstep, xtrial, gstep, cur, fn,
          xmle);
 
-  // Factors, residuals and scale at the estimate.
-  pucoef(coef, p, q, c.coefpi, c.npi, c.coefpo, c.npo, c.coefti, c.nti,
-         c.coefto, c.nto, nparm, c.rcoeff, c.pmwork, c.rootp, c.rootq, c.rtin,
-         c.rtout, c.rqwork);
-  psiopi(c.coefti, c.nti, c.coefto, c.nto, c.coefpi, c.npi, c.coefpo, c.npo,
-         nparm, x, nx, z, nz, maxlag, sertol, c.cfilt, c.afilt, c.phiprd,
-         c.toser, c.xpad, c.xfilt);
+  // Factors, residuals and scale at the estimate.  Where a root finding
+  // fails the factors belong to another point (or to the cleared
+  // workspace): residuals and scale are then NaN, and so below are the
+  // covariance and the standard deviations.
+  const int ierr = pucoef(coef, p, q, c.coefpi, c.npi, c.coefpo, c.npo,
+                          c.coefti, c.nti, c.coefto, c.nto, nparm, c.rcoeff,
+                          c.pmwork, c.rootp, c.rootq, c.rtin, c.rtout,
+                          c.rqwork);
   vec<float> cf{coef};
-  cf(nparm) = sequen(sigmax, sigmin, z, nz, iq);
+  vec<float> zv{z};
+  if (ierr == 0) {
+    psiopi(c.coefti, c.nti, c.coefto, c.nto, c.coefpi, c.npi, c.coefpo,
+           c.npo, nparm, x, nx, z, nz, maxlag, sertol, c.cfilt, c.afilt,
+           c.phiprd, c.toser, c.xpad, c.xfilt);
+    cf(nparm) = sequen(sigmax, sigmin, z, nz, iq);
+  } else {
+    for (int i = 1; i <= nx; ++i) zv(i) = NAN;
+    cf(nparm) = NAN;
+  }
 
   // Keep the residuals without iq values at each end.
-  vec<float> zv{z};
   int nzt = 0;
   for (int i = iq + 1; i <= nx - iq; ++i) {
     nzt = nzt + 1;
@@ -468,6 +477,14 @@ void ngmle(const int& nx, const float* x, const int& p, const int& q,
         nnzc, c.npi, c.npo, c.nti, c.nto, c.coefpi, c.coefpo, c.coefti,
         c.coefto, inva, invb, invap, invbp, vcov, rjac, rjact, finfo, fjac,
         jinv, finv, pathc);
+  if (ierr != 0) {
+    const mat<float> cw{covest, nparm};
+    vec<float> sd{stdev};
+    for (int i = 1; i <= nnzc; ++i) {
+      sd(i) = NAN;
+      for (int j = 1; j <= nnzc; ++j) cw(i, j) = NAN;
+    }
+  }
 
   // Upper triangle of covest, row by row.
   const mat<const float> cov{covest, nparm};

@@ -134,6 +134,26 @@ TEST(Ngmle, SupsagOneOnEntryForcesTheGrid) {
   EXPECT_TRUE(c.canariesIntact());
 }
 
+TEST(Ngmle, FailedRootFindingAtTheEstimateGivesNaNResults) {
+  // ARMA(1,2) with the last moving-average coefficient held at 0.0: no root
+  // finding of that polynomial succeeds, every point is minus infinity.
+  Call c(ramp(120), 1, 2,
+         {-0.5f, 0.5f, -0.5f, 0.5f, 0.0f, 0.0f, 0.5f, 2.0f});
+  c.run();
+  EXPECT_EQ(c.xmle, -INFINITY);
+  EXPECT_EQ(c.rspc[2], 0.0f);
+  EXPECT_TRUE(std::isnan(c.rspc[3]));  // the scale
+  EXPECT_EQ(c.nz, 120 - 2 * 10);
+  for (int i = 0; i < c.nz; ++i) EXPECT_TRUE(std::isnan(c.z[i])) << i;
+  ASSERT_EQ(c.nnzc, 3);  // the held 0.0 drops out, the NaN scale stays
+  EXPECT_TRUE(std::isnan(c.eta[2]));
+  for (int k = 0; k < c.nnzc * (c.nnzc + 1) / 2; ++k)
+    EXPECT_TRUE(std::isnan(c.covvec[k])) << k;
+  EXPECT_EQ(c.covvec[6], kFloatCanary);
+  for (int i = 0; i < c.nnzc; ++i) EXPECT_TRUE(std::isnan(c.stdev[i])) << i;
+  EXPECT_TRUE(c.canariesIntact());
+}
+
 // x_t - 0.5 x_{t-1} = e_t - 2 e_{t-1}: the moving-average root 0.5 lies
 // inside the unit circle, so the model is not invertible.  The innovations
 // are Student t(4) scaled to unit variance.
