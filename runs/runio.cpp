@@ -404,10 +404,11 @@ bool replace(int fd, const std::string& s, int& errnum) {
 
 // An output file of the run and the new file that is to replace it.  A
 // regular file is replaced whole: the new contents go to a new file beside
-// it (beside a symbolic link's target), which is renamed over it once every
-// output is complete, so that a failure at any step leaves the earlier file
-// as it was.  Any other kind of file (a device, a FIFO), and a regular file
-// beside which no new file can be made, is written in place as it stands.
+// it (beside a symbolic link's target) with its owner, group and permission
+// bits, which is renamed over it once every output is written, so that a
+// failure on the way leaves the earlier file as it was.  Any other kind of
+// file (a device, a FIFO), and a regular file beside which no such new file
+// can be made, is written in place as it stands.
 struct outfile {
   const char* name;  // the name of the run, for messages
   int fd;            // the file as opened at the start of the run
@@ -415,7 +416,7 @@ struct outfile {
   std::string tmp;   // the new file; empty when written in place
 };
 
-// Where name's new file goes: name itself, or the file a link names.
+// The file that name stands for now: name itself, or the file a link names.
 bool target(const char* name, std::string& path, int& errnum) {
   struct stat lst;
   if (::lstat(name, &lst) != 0) return errnum = errno, false;
@@ -430,39 +431,15 @@ bool target(const char* name, std::string& path, int& errnum) {
   return true;
 }
 
+// The directory of path, and the name of a new file beside it.
 std::string dirof(const std::string& path) {
   const std::size_t k = path.rfind('/');
   if (k == std::string::npos) return ".";
   return k == 0 ? "/" : path.substr(0, k);
 }
-
-// Writes s completely to a new file beside o's file, with its permission
-// bits, and flushes it to disk.  A directory in which no file can be created
-// leaves o to be written in place.  On failure nothing new is left behind.
-bool stage(outfile& o, const std::string& s, int& errnum) {
-  struct stat st;
-  if (::fstat(o.fd, &st) != 0) return errnum = errno, false;
-  if (!S_ISREG(st.st_mode)) return true;
-  if (!target(o.name, o.path, errnum)) return false;
-  const std::size_t k = o.path.rfind('/');
-  std::string tmpl = dirof(o.path) + "/." +
-                     o.path.substr(k == std::string::npos ? 0 : k + 1) +
-                     ".XXXXXX";
-  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == EACCES || errno == EPERM || errno == EROFS) return true;
-    return errnum = errno, false;
-  }
-  o.tmp = tmpl;
-  bool ok = ::fchmod(fd, st.st_mode & 0777) == 0 || (errnum = errno, false);
-  ok = ok && putall(fd, s, errnum);
-  ok = ok && (::fsync(fd) == 0 || (errnum = errno, false));
-  if (::close(fd) != 0 && ok) ok = (errnum = errno, false);
-  if (!ok) {
-    ::unlink(o.tmp.c_str());
-    o.tmp.clear();
-  }
-  return ok;
+std::string tmpof(const std::string& path) {
+  const std::size_t k = path.rfind('/');
+  return path.substr(0, k + 1) + "." + path.substr(k + 1) + ".XXXXXX";
 }
 
 // Removes o's new file, if any.
@@ -472,13 +449,51 @@ void unstage(outfile& o) {
   o.tmp.clear();
 }
 
-// Puts s in place of o's earlier contents: renames the new file over the
-// earlier one and flushes the directory, or writes in place.
+// Writes s out for o: completely to a new file beside o's file, flushed to
+// disk, or, where that cannot be (see outfile), in place.  A name that no
+// longer stands for the file opened at the start is written in place too.
+// On failure nothing new is left behind.
+bool stage(outfile& o, const std::string& s, int& errnum) {
+  struct stat st;
+  if (::fstat(o.fd, &st) != 0) return errnum = errno, false;
+  struct stat now;
+  if (!S_ISREG(st.st_mode) || !target(o.name, o.path, errnum) ||
+      ::stat(o.path.c_str(), &now) != 0 || now.st_dev != st.st_dev ||
+      now.st_ino != st.st_ino)
+    return replace(o.fd, s, errnum);
+  std::string tmpl = tmpof(o.path);
+  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == EACCES || errno == EPERM || errno == EROFS)
+      return replace(o.fd, s, errnum);
+    return errnum = errno, false;
+  }
+  o.tmp = tmpl;
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    // Not the caller's to give away: the earlier file stays as it is owned.
+    ::close(fd);
+    unstage(o);
+    return replace(o.fd, s, errnum);
+  }
+  bool ok = ::fchmod(fd, st.st_mode & 0777) == 0 || (errnum = errno, false);
+  ok = ok && putall(fd, s, errnum);
+  ok = ok && (::fsync(fd) == 0 || (errnum = errno, false));
+  if (::close(fd) != 0 && ok) ok = (errnum = errno, false);
+  if (!ok) unstage(o);
+  return ok;
+}
+
+// Puts o's new file in place of the earlier one and flushes the directory.
+// Where the rename is refused (a file mounted on its own, a directory
+// whose files only their owners may replace), o is written in place.
 bool commit(outfile& o, const std::string& s, int& errnum) {
-  if (o.tmp.empty()) return replace(o.fd, s, errnum);
+  if (o.tmp.empty()) return true;
   if (::rename(o.tmp.c_str(), o.path.c_str()) != 0) {
     errnum = errno;
     unstage(o);
+    if (errnum == EBUSY || errnum == EPERM || errnum == EACCES ||
+        errnum == EXDEV)
+      return replace(o.fd, s, errnum);
     return false;
   }
   o.tmp.clear();
@@ -507,7 +522,12 @@ bool stdfds() {
 int runone(const runcfg& c, const runarr& a, entry e) {
   // Before anything else: the standard descriptors, and a write past the
   // file-size limit failing with an error rather than killing the run.
-  if (!stdfds()) return 1;
+  if (!stdfds()) {
+    const int errnum = errno;
+    if (::fcntl(2, F_GETFD) >= 0)
+      fail(c, "/dev/null", syserr("cannot open", errnum));
+    return 1;
+  }
   std::signal(SIGXFSZ, SIG_IGN);
 
   // 1. The three files, in this order; none is truncated here.
@@ -605,9 +625,9 @@ int runone(const runcfg& c, const runarr& a, entry e) {
   e(nx, a.x, p, q, a.etalim, c1, c2, ndiv, nrep, supsag, a.rspc, a.cspc,
     a.ispc, a.z, nz, xmle, a.eta, a.covvec, a.stdev, nnzc);
 
-  // 5, 6. The residual file completely, then the report: both new files
-  // are written out first, and only then does each replace its earlier
-  // file, the residual file first.
+  // 5, 6. The residual file completely, then the report: both are written
+  // out first (to new files, or in place), and only then does each new file
+  // replace its earlier file, the residual file first.
   int conv2m = 0;
   const std::string text[2] = {
       resids(a.z, nz),

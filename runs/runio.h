@@ -166,16 +166,18 @@ struct runarr {
 // created when absent, none truncated), reads the series, sets the settings,
 // calls the entry once, then replaces the contents of the residual file and
 // of the report, and closes the three files in the order opened.  Each
-// regular output file is replaced whole: both new files are written out and
-// flushed beside the files they replace before either is renamed over its
-// earlier file, the residual file first; a device, a FIFO, or a file beside
-// which no new file can be made is written in place.  Returns 0 after a
-// completed run, which writes nothing to the terminal.  A failure writes one
-// message naming the file to standard error and returns 1, and leaves the
-// report and residual files as they were (a failure before the call does
-// not call the entry).  First of all it opens /dev/null on any closed
-// standard descriptor and ignores the file-size signal, so that a write past
-// the limit fails with an error instead of ending the process.
+// regular output file is replaced whole: both outputs are written out (new
+// files flushed beside the files they replace) before either new file is
+// renamed over its earlier file, the residual file first.  A device, a FIFO,
+// a file beside which no new file with its owner can be made, and a file
+// whose rename is refused are written in place.  Returns 0 after a completed
+// run, which writes nothing to the terminal.  A failure writes one message
+// naming the file to standard error and returns 1; it leaves the report and
+// residual files as they were, except one already written in place or
+// renamed when a later step fails (a failure before the call does not call
+// the entry).  First of all it opens /dev/null on any closed standard
+// descriptor and ignores the file-size signal, so that a write past the
+// limit fails with an error instead of ending the process.
 int runone(const runcfg& c, const runarr& a, entry e);
 
 }  // namespace runs

@@ -43,9 +43,10 @@ fresh() {
   rm -rf "$1" && mkdir -p "$1"
 }
 
-# Runs the program in directory $1; sets rc, out and err.
+# Runs the program in directory $1, under a file-size limit of $2 blocks
+# when given; sets rc, out and err.
 runin() {
-  (cd "$1" && "$exe" >stdout.txt 2>stderr.txt)
+  (cd "$1" && ulimit -f "${2:-unlimited}" && "$exe" >stdout.txt 2>stderr.txt)
   rc=$?
   out=$(cat "$1/stdout.txt")
   err=$(cat "$1/stderr.txt")
@@ -174,9 +175,7 @@ case $mode in
     fresh "$scratch"
     cp "$datadir/$data" "$scratch/"
     plant_old "$scratch"
-    (cd "$scratch" && ulimit -f 4 && "$exe" >stdout.txt 2>stderr.txt)
-    rc=$?
-    out=$(cat "$scratch/stdout.txt") err=$(cat "$scratch/stderr.txt")
+    runin "$scratch" 4
     expect_failure "cannot write: File too large" "$resid"
     expect_old "$scratch"
     expect_names "$scratch" "$data" "$rept" "$resid" stderr.txt stdout.txt

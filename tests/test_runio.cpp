@@ -3,18 +3,21 @@
 // stand-in for the estimation entry.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cfloat>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -733,20 +736,15 @@ TEST_F(Run, OpensTheThreeFilesInOrderAndCreatesThem) {
 
 namespace {
 
-// The names in the current directory (and in dir), without . and ..
-std::vector<std::string> names(const char* dir = ".") {
-  std::vector<std::string> v;
-  std::string cmd = std::string("ls -A ") + dir;
-  std::FILE* p = ::popen(cmd.c_str(), "r");
-  char buf[512];
-  while (p != nullptr && std::fgets(buf, sizeof buf, p) != nullptr) {
-    v.emplace_back(buf);
-    v.back().pop_back();
-  }
-  if (p != nullptr) ::pclose(p);
+// The names in directory dir, sorted.
+using names_t = std::vector<std::string>;
+names_t names(const char* dir = ".") {
+  names_t v;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    v.push_back(e.path().filename().string());
+  std::sort(v.begin(), v.end());
   return v;
 }
-using names_t = std::vector<std::string>;
 
 struct stat statof(const char* name) {
   struct stat st {};
@@ -778,19 +776,22 @@ TEST_F(Run, FailedWriteKeepsBothEarlierFiles) {
   EXPECT_EQ(names(), (names_t{"DATA.DAT", "MLE.PROG", "Z.PROG"}));
 }
 
-TEST_F(Run, LinksAreFollowedAndDevicesWrittenInPlace) {
+TEST_F(Run, LinksAreFollowedAndFifosWrittenInPlace) {
   spit("DATA.DAT", "1 2 3 4 5");
   ASSERT_EQ(go(), 0);
-  const std::string rep = slurp("MLE.PROG");
+  const std::string rep = slurp("MLE.PROG"), res = slurp("Z.PROG");
   std::remove("MLE.PROG");
   std::remove("Z.PROG");
   // The report is a link to a file elsewhere, with its own permission bits;
-  // the residual file is a link to /dev/null.
+  // the residual file is a link to a FIFO, held open here for reading.
   ASSERT_EQ(::mkdir("elsewhere", 0755), 0);
   spit("elsewhere/target", "old report\n");
   ASSERT_EQ(::chmod("elsewhere/target", 0604), 0);
   ASSERT_EQ(::symlink("elsewhere/target", "MLE.PROG"), 0);
-  ASSERT_EQ(::symlink("/dev/null", "Z.PROG"), 0);
+  ASSERT_EQ(::mkfifo("elsewhere/fifo", 0644), 0);
+  const int rd = ::open("elsewhere/fifo", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(rd, 0);
+  ASSERT_EQ(::symlink("elsewhere/fifo", "Z.PROG"), 0);
   ASSERT_EQ(go(), 0);
   EXPECT_EQ(err, "");
   EXPECT_EQ(slurp("elsewhere/target"), rep);
@@ -798,8 +799,14 @@ TEST_F(Run, LinksAreFollowedAndDevicesWrittenInPlace) {
   char buf[64] = {};
   ASSERT_GT(::readlink("MLE.PROG", buf, sizeof buf - 1), 0);
   EXPECT_STREQ(buf, "elsewhere/target");
-  EXPECT_TRUE(S_ISCHR(statof("/dev/null").st_mode));
-  EXPECT_EQ(names("elsewhere"), names_t{"target"});
+  EXPECT_TRUE(S_ISFIFO(statof("elsewhere/fifo").st_mode));
+  std::string piped(res.size() + 1, '\0');
+  EXPECT_EQ(::read(rd, piped.data(), piped.size()),
+            static_cast<ssize_t>(res.size()));
+  piped.resize(res.size());
+  EXPECT_EQ(piped, res);
+  ::close(rd);
+  EXPECT_EQ(names("elsewhere"), (names_t{"fifo", "target"}));
   EXPECT_EQ(names(), (names_t{"DATA.DAT", "MLE.PROG", "Z.PROG", "elsewhere"}));
 }
 
@@ -831,34 +838,93 @@ TEST_F(Run, NewFilesTakeThePermissionBitsOfTheFilesTheyReplace) {
   EXPECT_EQ(statof("Z.PROG").st_mode & 07777, 0640u);
 }
 
-TEST_F(Run, FilesInADirectoryThatTakesNoNewFileAreWrittenInPlace) {
-  // The directory is closed to the run's user (root's child runs as nobody);
-  // the files themselves are writable, so they are written in place.
-  spit("DATA.DAT", "1 2 3 4 5");
-  spit("MLE.PROG", "old report\n");
-  spit("Z.PROG", "old residuals\n");
-  for (const char* f : {"DATA.DAT", "MLE.PROG", "Z.PROG"})
-    ASSERT_EQ(::chmod(f, 0666), 0);
-  const ino_t ino = statof("MLE.PROG").st_ino;
-  ASSERT_EQ(::chmod(".", 0555), 0);
+namespace {
+
+// Runs the configuration with the stand-in in a child process, as the user
+// nobody when this is root, under a file-size limit of fsize bytes; its
+// messages go to errfile.  Returns the child's exit status.
+constexpr uid_t nobody = 65534;
+int runchild(const runcfg& c, const runarr& a, const std::string& errfile,
+             rlim_t fsize = RLIM_INFINITY) {
   const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
+  if (pid < 0) return -1;
   if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-      ::_exit(3);
-    runcfg c{"prog", "DATA.DAT", "MLE.PROG", "Z.PROG", 5, 1, 1, false,
-             pairs, 2, 1.4286f, 2.1426f, 7, 2};
-    runarr a{x, z, etalim, rspc, cspc, ispc, eta, covvec, stdev, covmat};
-    ::_exit(runone(c, a, fake));
+    if (std::freopen(errfile.c_str(), "w", stderr) == nullptr) ::_exit(90);
+    if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+      ::_exit(91);
+    struct rlimit lim {fsize, fsize};
+    if (fsize != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &lim) != 0)
+      ::_exit(92);
+    const int st = runone(c, a, fake);
+    std::fflush(stderr);
+    ::_exit(st);
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+TEST_F(Run, FilesThatCannotBeReplacedAsTheyStandAreWrittenInPlace) {
+  // Writable files of root's in a directory that takes no new file of the
+  // run's user, or in one that does but where the new file could not keep
+  // the owner (root's child runs as nobody; the other cases need root).
+  struct {
+    mode_t dir;
+    bool needroot;
+  } cases[] = {{0555, false}, {0777, true}, {01777, true}};
+  runcfg c{"prog", "DATA.DAT", "MLE.PROG", "Z.PROG", 5, 1, 1, false,
+           pairs, 2, 1.4286f, 2.1426f, 7, 2};
+  runarr a{x, z, etalim, rspc, cspc, ispc, eta, covvec, stdev, covmat};
+  for (auto& k : cases) {
+    if (k.needroot && ::geteuid() != 0) continue;
+    spit("DATA.DAT", "1 2 3 4 5");
+    spit("MLE.PROG", "old report\n");
+    spit("Z.PROG", "old residuals\n");
+    for (const char* f : {"DATA.DAT", "MLE.PROG", "Z.PROG"})
+      ASSERT_EQ(::chmod(f, 0666), 0);
+    const ino_t ino = statof("MLE.PROG").st_ino;
+    ASSERT_EQ(::chmod(".", k.dir), 0);
+    const int st = runchild(c, a, dir + ".err");
+    ASSERT_EQ(::chmod(".", 0700), 0);
+    EXPECT_EQ(st, 0) << std::oct << k.dir << ": "
+                     << slurp((dir + ".err").c_str());
+    EXPECT_EQ(slurp("Z.PROG"), "     4.000000\n     6.000000\n     8.000000\n");
+    EXPECT_EQ(slurp("MLE.PROG").substr(0, 42),
+              "INPUTS TO THE NON-GAUSSIAN MLE SUBROUTINE\n");
+    EXPECT_EQ(statof("MLE.PROG").st_ino, ino);
+    EXPECT_EQ(statof("MLE.PROG").st_uid, ::geteuid());
+    EXPECT_EQ(names(), (names_t{"DATA.DAT", "MLE.PROG", "Z.PROG"}));
+  }
+  std::remove((dir + ".err").c_str());
+}
+
+TEST_F(Run, AFailedWriteInPlaceComesBeforeAnyReplacement) {
+  // The report is a link into a directory that takes no new file, so it is
+  // written in place, and fails under the file-size limit; the residual
+  // file, beside which a new file can be made, keeps its earlier contents.
+  spit("DATA.DAT", "1 2 3 4 5");
+  spit("Z.PROG", "old residuals\n");
+  ASSERT_EQ(::mkdir("closed", 0755), 0);
+  spit("closed/target", "old report\n");
+  ASSERT_EQ(::chmod("closed/target", 0666), 0);
+  ASSERT_EQ(::chmod("closed", 0555), 0);
+  ASSERT_EQ(::symlink("closed/target", "MLE.PROG"), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown("Z.PROG", nobody, nobody), 0);
+    ASSERT_EQ(::chmod(".", 0777), 0);
+  }
+  runcfg c{"prog", "DATA.DAT", "MLE.PROG", "Z.PROG", 5, 1, 1, false,
+           pairs, 2, 1.4286f, 2.1426f, 7, 2};
+  runarr a{x, z, etalim, rspc, cspc, ispc, eta, covvec, stdev, covmat};
+  const int st = runchild(c, a, dir + ".err", 100);
   ASSERT_EQ(::chmod(".", 0700), 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(slurp("Z.PROG"), "     4.000000\n     6.000000\n     8.000000\n");
-  EXPECT_EQ(slurp("MLE.PROG").substr(0, 42),
-            "INPUTS TO THE NON-GAUSSIAN MLE SUBROUTINE\n");
-  EXPECT_EQ(statof("MLE.PROG").st_ino, ino);
-  EXPECT_EQ(names(), (names_t{"DATA.DAT", "MLE.PROG", "Z.PROG"}));
+  ASSERT_EQ(::chmod("closed", 0755), 0);
+  EXPECT_EQ(st, 1);
+  EXPECT_EQ(slurp((dir + ".err").c_str()),
+            "prog: MLE.PROG: cannot write: File too large\n");
+  std::remove((dir + ".err").c_str());
+  EXPECT_EQ(slurp("Z.PROG"), "old residuals\n");
+  EXPECT_EQ(names(), (names_t{"DATA.DAT", "MLE.PROG", "Z.PROG", "closed"}));
 }
