@@ -592,13 +592,26 @@ class Run : public ::testing::Test {
   int go(bool clear = false) {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    runcfg c{"prog", "DATA.DAT", "MLE.PROG", "Z.PROG", 5, 1, 1, clear,
-             pairs, 2, 1.4286f, 2.1426f, 7, 2};
-    runarr a{x, z, etalim, rspc, cspc, ispc, eta, covvec, stdev, covmat};
-    int st = runone(c, a, fake);
+    int st = runone(cfg(clear), arr(), fake);
     out = ::testing::internal::GetCapturedStdout();
     err = ::testing::internal::GetCapturedStderr();
     return st;
+  }
+  runcfg cfg(bool clear = false) {
+    return {"prog", "DATA.DAT", "MLE.PROG", "Z.PROG", 5, 1, 1, clear,
+            pairs, 2, 1.4286f, 2.1426f, 7, 2};
+  }
+  runarr arr() {
+    return {x, z, etalim, rspc, cspc, ispc, eta, covvec, stdev, covmat};
+  }
+  // The report and residual file of a plain run, which are then removed.
+  void plain(std::string& rep, std::string& res) {
+    spit("DATA.DAT", "1 2 3 4 5");
+    ASSERT_EQ(go(), 0);
+    rep = slurp("MLE.PROG");
+    res = slurp("Z.PROG");
+    std::remove("MLE.PROG");
+    std::remove("Z.PROG");
   }
   std::string dir, out, err;
   limpr pairs[2] = {{1, -0.75f, 0.25f}, {3, 0.5f, 2.0f}};
@@ -777,11 +790,8 @@ TEST_F(Run, FailedWriteKeepsBothEarlierFiles) {
 }
 
 TEST_F(Run, LinksAreFollowedAndFifosWrittenInPlace) {
-  spit("DATA.DAT", "1 2 3 4 5");
-  ASSERT_EQ(go(), 0);
-  const std::string rep = slurp("MLE.PROG"), res = slurp("Z.PROG");
-  std::remove("MLE.PROG");
-  std::remove("Z.PROG");
+  std::string rep, res;
+  plain(rep, res);
   // The report is a link to a file elsewhere, with its own permission bits;
   // the residual file is a link to a FIFO, held open here for reading.
   ASSERT_EQ(::mkdir("elsewhere", 0755), 0);
@@ -811,11 +821,8 @@ TEST_F(Run, LinksAreFollowedAndFifosWrittenInPlace) {
 }
 
 TEST_F(Run, HardLinkedNamesEachGetTheirOwnFile) {
-  spit("DATA.DAT", "1 2 3 4 5");
-  ASSERT_EQ(go(), 0);
-  const std::string rep = slurp("MLE.PROG"), res = slurp("Z.PROG");
-  std::remove("MLE.PROG");
-  std::remove("Z.PROG");
+  std::string rep, res;
+  plain(rep, res);
   // Report, residual file and a third name are one file.
   spit("KEEP", "old results\n");
   ASSERT_EQ(::link("KEEP", "MLE.PROG"), 0);
@@ -874,9 +881,6 @@ TEST_F(Run, FilesThatCannotBeReplacedAsTheyStandAreWrittenInPlace) {
     mode_t dir;
     bool needroot;
   } cases[] = {{0555, false}, {0777, true}, {01777, true}};
-  runcfg c{"prog", "DATA.DAT", "MLE.PROG", "Z.PROG", 5, 1, 1, false,
-           pairs, 2, 1.4286f, 2.1426f, 7, 2};
-  runarr a{x, z, etalim, rspc, cspc, ispc, eta, covvec, stdev, covmat};
   for (auto& k : cases) {
     if (k.needroot && ::geteuid() != 0) continue;
     spit("DATA.DAT", "1 2 3 4 5");
@@ -886,7 +890,7 @@ TEST_F(Run, FilesThatCannotBeReplacedAsTheyStandAreWrittenInPlace) {
       ASSERT_EQ(::chmod(f, 0666), 0);
     const ino_t ino = statof("MLE.PROG").st_ino;
     ASSERT_EQ(::chmod(".", k.dir), 0);
-    const int st = runchild(c, a, dir + ".err");
+    const int st = runchild(cfg(), arr(), dir + ".err");
     ASSERT_EQ(::chmod(".", 0700), 0);
     EXPECT_EQ(st, 0) << std::oct << k.dir << ": "
                      << slurp((dir + ".err").c_str());
@@ -915,10 +919,7 @@ TEST_F(Run, AFailedWriteInPlaceComesBeforeAnyReplacement) {
     ASSERT_EQ(::chown("Z.PROG", nobody, nobody), 0);
     ASSERT_EQ(::chmod(".", 0777), 0);
   }
-  runcfg c{"prog", "DATA.DAT", "MLE.PROG", "Z.PROG", 5, 1, 1, false,
-           pairs, 2, 1.4286f, 2.1426f, 7, 2};
-  runarr a{x, z, etalim, rspc, cspc, ispc, eta, covvec, stdev, covmat};
-  const int st = runchild(c, a, dir + ".err", 100);
+  const int st = runchild(cfg(), arr(), dir + ".err", 100);
   ASSERT_EQ(::chmod(".", 0700), 0);
   ASSERT_EQ(::chmod("closed", 0755), 0);
   EXPECT_EQ(st, 1);
